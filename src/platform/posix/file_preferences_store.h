@@ -5,16 +5,16 @@
 // write that returned survives a crash. When that file is a symbolic link (a dotfile manager's),
 // the write replaces the file the link leads to, in that file's folder, and the link stays.
 //
-// Nothing the user wrote is lost. A file that does not load exactly as written is moved aside
-// first (see set_aside_file.h for the names and how many copies are kept): one that is not a
-// JSON object, or larger than the file bound, starts the store empty; one with entries beyond
-// the bounds of preferences_document.h, or that a value cannot hold, keeps the entries that
-// load whole and is written back with them at once. A file that cannot be read at all (no
-// permission, not a regular file, a link that leads nowhere readable) is left as it is and is
-// never written over: the store starts empty and keeps its values in memory. A write the disk
-// refuses, or one whose values would break the bounds, keeps the values in memory,
-// synchronize() reports false, and the next write or synchronize() tries again. Each of these
-// leaves a debug line under the tag "Preferences".
+// A fresh start never destroys what the user wrote. A file that does not load exactly as written
+// is moved aside first (see set_aside_file.h for the names and how many copies are kept): one
+// that is not a JSON object, or larger than the file bound, starts the store empty; one with
+// entries beyond the bounds of preferences_document.h, entries a value cannot hold or a key
+// given twice keeps the entries that load whole and is written back with them at once. A file
+// that cannot be read at all (no permission, not a regular file, a link that leads nowhere
+// readable) is left as it is and is never written over: the store starts empty and keeps its
+// values in memory. A write the disk refuses, or one whose values would break the bounds, keeps
+// the values in memory, synchronize() reports false, and the next write or synchronize() tries
+// again. Each of these leaves a debug line under the tag "Preferences".
 //
 // The composition root owns the one instance; it is safe to use from any thread, and readers
 // never wait for the disk.
