@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,12 +40,23 @@ std::string keyFor(int writer, int key) {
     return "writer" + std::to_string(writer) + ".key" + std::to_string(key);
 }
 
+enum class FileKind { kPlain, kLinked };
+
+class PreferencesStoreConcurrencyTest : public ::testing::TestWithParam<FileKind> {};
+
 // Writers each own their keys and raise every value through 0..kRounds-1 while readers
-// watch; a fresh store on the same file must then see every last value.
-TEST(PreferencesStoreConcurrencyTest, ConcurrentWritesAndReadsAllReachTheFile) {
+// watch; a fresh store on the same file must then see every last value. A linked file is
+// written through to where it points, and the link survives every write.
+TEST_P(PreferencesStoreConcurrencyTest, ConcurrentWritesAndReadsAllReachTheFile) {
     const TemporaryDirectory root;
     ASSERT_FALSE(root.path.empty());
     const std::string file = (root.path / "tovalo" / "preferences.json").string();
+    const fs::path dotfiles = root.path / "dotfiles";
+    if (GetParam() == FileKind::kLinked) {
+        fs::create_directories(root.path / "tovalo");
+        fs::create_directories(dotfiles);
+        fs::create_symlink("../dotfiles/preferences.json", file);
+    }
 
     ManualClock clock;
     NotificationCenter center;
@@ -96,7 +108,18 @@ TEST(PreferencesStoreConcurrencyTest, ConcurrentWritesAndReadsAllReachTheFile) {
             EXPECT_EQ(reloaded.intValue(keyFor(w, k)), kRounds - 1) << keyFor(w, k);
         }
     }
+    if (GetParam() == FileKind::kLinked) {
+        EXPECT_TRUE(fs::is_symlink(file));
+        const auto entries = std::distance(fs::directory_iterator(dotfiles), {});
+        EXPECT_EQ(entries, 1);  // the file itself, no temporaries
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PreferencesStoreConcurrencyTest,
+                         ::testing::Values(FileKind::kPlain, FileKind::kLinked), [](const auto& p) {
+                             return p.param == FileKind::kPlain ? std::string("Plain")
+                                                                : std::string("Linked");
+                         });
 
 }  // namespace
 }  // namespace tovalo

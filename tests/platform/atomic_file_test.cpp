@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -261,26 +263,40 @@ TEST_F(AtomicFileTest, ReadsRegularFilesWithinTheBoundOnly) {
         std::size_t maxBytes;
         FileReadStatus status;
         std::string contents;
+        int error = 0;
     } cases[] = {
         {"within the bound", folder() / "small", 100, FileReadStatus::read, "12345"},
         {"exactly the bound", folder() / "small", 5, FileReadStatus::read, "12345"},
         {"unbounded", folder() / "small", std::numeric_limits<std::size_t>::max(),
          FileReadStatus::read, "12345"},
         {"empty", folder() / "empty", 0, FileReadStatus::read, ""},
-        {"one byte over", folder() / "small", 4, FileReadStatus::failed, ""},
+        // Told apart from a file that cannot be read, which a caller must leave alone.
+        {"one byte over", folder() / "small", 4, FileReadStatus::failed, "", EFBIG},
         {"missing", folder() / "absent", 100, FileReadStatus::missing, ""},
         {"missing folder", folder() / "absent" / "file", 100, FileReadStatus::missing, ""},
         {"file in place of the folder", root() / "plain" / "file", 100, FileReadStatus::missing,
          ""},
-        {"directory", folder() / "dir", 100, FileReadStatus::failed, ""},
+        {"directory", folder() / "dir", 100, FileReadStatus::failed, "", EINVAL},
         // Opened without blocking, so no writer is needed for this to return.
-        {"fifo", folder() / "fifo", 100, FileReadStatus::failed, ""},
+        {"fifo", folder() / "fifo", 100, FileReadStatus::failed, "", EINVAL},
     };
     for (const auto& c : cases) {
         const FileReadResult result = readWholeFile(c.path.string(), c.maxBytes);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.contents, c.contents) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
     }
+}
+
+TEST_F(AtomicFileTest, UnreadableFileReportsWhy) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root ignores file permissions";
+    }
+    writeFile(target(), "secret");
+    fs::permissions(target(), fs::perms::none);
+    const FileReadResult result = readWholeFile(target(), 100);
+    EXPECT_EQ(result.status, FileReadStatus::failed);
+    EXPECT_EQ(result.error, EACCES);
 }
 
 TEST_F(AtomicFileTest, ReadsFilesLargerThanOneBuffer) {
@@ -292,6 +308,53 @@ TEST_F(AtomicFileTest, ReadsFilesLargerThanOneBuffer) {
     const FileReadResult result = readWholeFile(target(), big.size());
     EXPECT_EQ(result.status, FileReadStatus::read);
     EXPECT_EQ(result.contents, big);
+}
+
+// ---- Symbolic links
+
+TEST_F(AtomicFileTest, LinksAreFollowedToTheFileTheyLeadTo) {
+    const fs::path links = root() / "links";
+    const fs::path dotfiles = root() / "dotfiles";
+    writeFile(dotfiles / "prefs.json", "{}");
+    writeFile(links / "plain.json", "{}");
+    fs::create_symlink(dotfiles / "prefs.json", links / "absolute");
+    fs::create_symlink("../dotfiles/prefs.json", links / "relative");
+    // Each link of a chain is taken from its own folder.
+    fs::create_directories(dotfiles / "nested");
+    fs::create_symlink("../prefs.json", dotfiles / "nested" / "up");
+    fs::create_symlink("../dotfiles/nested/up", links / "chain");
+    fs::create_symlink("../dotfiles/not-yet.json", links / "dangling");
+    fs::create_symlink("loop-b", links / "loop-a");
+    fs::create_symlink("loop-a", links / "loop-b");
+    fs::create_symlink("self", links / "self");
+
+    const fs::path realTarget = fs::canonical(dotfiles / "prefs.json");
+    const struct {
+        const char* name;
+        fs::path path;
+        std::optional<fs::path> expected;  // compared once made canonical
+    } cases[] = {
+        {"not a link", links / "plain.json", links / "plain.json"},
+        {"missing", links / "absent.json", links / "absent.json"},
+        {"absolute link", links / "absolute", realTarget},
+        {"relative link", links / "relative", realTarget},
+        {"chain of relative links", links / "chain", realTarget},
+        {"dangling link", links / "dangling", dotfiles / "not-yet.json"},
+        {"loop", links / "loop-a", std::nullopt},
+        {"link to itself", links / "self", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto resolved = resolveSymbolicLinks(c.path.string());
+        const int error = errno;
+        ASSERT_EQ(resolved.has_value(), c.expected.has_value()) << c.name;
+        if (resolved) {
+            EXPECT_EQ(fs::weakly_canonical(*resolved), fs::weakly_canonical(*c.expected)) << c.name;
+            // The result itself is never a link.
+            EXPECT_FALSE(fs::is_symlink(*resolved)) << c.name;
+        } else {
+            EXPECT_EQ(error, ELOOP) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace tovalo {
@@ -14,6 +15,9 @@ namespace {
 
 // writeFileAtomically() stages "<file>.tmp-XXXXXX" next to the target.
 constexpr std::string_view kTemporaryInfix = ".tmp-";
+
+// As many links as the kernel follows when it opens a path (its own loop limit).
+constexpr int kMaxFollowedLinks = 40;
 
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -165,21 +169,30 @@ FileReadResult readWholeFile(const std::string& path, std::size_t maxBytes) {
     FileReadResult result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        result.status =
-            errno == ENOENT || errno == ENOTDIR ? FileReadStatus::missing : FileReadStatus::failed;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            result.status = FileReadStatus::missing;
+        } else {
+            result.error = errno;
+        }
         return result;
     }
     struct stat info {};
-    result.status = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                            static_cast<std::size_t>(info.st_size) <= maxBytes
-                        ? FileReadStatus::read
-                        : FileReadStatus::failed;
+    if (::fstat(fd, &info) != 0) {
+        result.error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.error = EINVAL;
+    } else if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+        result.error = EFBIG;
+    } else {
+        result.status = FileReadStatus::read;
+    }
     char buffer[16384];
     while (result.status == FileReadStatus::read) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             if (result.contents.size() + static_cast<std::size_t>(n) > maxBytes) {
                 result.status = FileReadStatus::failed;  // grew while being read
+                result.error = EFBIG;
             } else {
                 result.contents.append(buffer, static_cast<std::size_t>(n));
             }
@@ -187,6 +200,7 @@ FileReadResult readWholeFile(const std::string& path, std::size_t maxBytes) {
             break;
         } else if (errno != EINTR) {
             result.status = FileReadStatus::failed;
+            result.error = errno;
         }
     }
     ::close(fd);
@@ -194,6 +208,38 @@ FileReadResult readWholeFile(const std::string& path, std::size_t maxBytes) {
         result.contents.clear();
     }
     return result;
+}
+
+// ---- Symbolic links
+
+std::optional<std::string> resolveSymbolicLinks(const std::string& path) {
+    std::string current = path;
+    for (int links = 0; links <= kMaxFollowedLinks; ++links) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                return current;  // the file a write would create
+            }
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        char target[PATH_MAX + 1];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (length == 0 || static_cast<std::size_t>(length) == sizeof target) {
+            errno = length == 0 ? EINVAL : ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const std::string_view next(target, static_cast<std::size_t>(length));
+        current = next.front() == '/' ? std::string(next)
+                                      : parentDirectory(current) + "/" + std::string(next);
+    }
+    errno = ELOOP;
+    return std::nullopt;
 }
 
 }  // namespace tovalo

@@ -86,11 +86,22 @@ enum class FileReadStatus { read, missing, failed };
 struct FileReadResult {
     FileReadStatus status = FileReadStatus::failed;
     std::string contents;  // empty unless `read`
+    // Why the read failed: EFBIG when the file is or grew larger than the bound, EINVAL when it
+    // is not a regular file, otherwise the errno of the call that failed; 0 unless `failed`.
+    int error = 0;
 };
 
 // Reads a whole regular file of at most `maxBytes`. `missing` when it or its folder does not
 // exist; `failed` for special files (opened non-blocking, so a FIFO cannot hang the caller),
 // larger files, files that grow past the bound while being read, and read errors.
 FileReadResult readWholeFile(const std::string& path, std::size_t maxBytes);
+
+// The file that `path` stands for once the symbolic links in its last part are followed, as
+// opening it would: a relative link is taken from the link's own folder, a chain of links is
+// followed to its end, and a dangling link gives the missing file it points to. `path` itself
+// when it is not a link or does not exist. nullopt (errno set) when a link cannot be read or
+// the chain is longer than the system follows (a loop). Writing to the result instead of `path`
+// replaces the file a link points to and keeps the link.
+std::optional<std::string> resolveSymbolicLinks(const std::string& path);
 
 }  // namespace tovalo

@@ -3,59 +3,50 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <exception>
-#include <limits>
+#include <system_error>
 
 #include "base/clock.h"
+#include "base/debug_log.h"
 #include "base/notification_center.h"
 #include "platform/posix/atomic_file.h"
+#include "platform/posix/preferences_document.h"
+#include "platform/posix/set_aside_file.h"
 #include "platform/posix/value_json.h"
 
 namespace tovalo {
 
 namespace {
 
-using Json = nlohmann::json;
+constexpr const char* kLogTag = "Preferences";
 
-// The program never nests values this deep; refusing deeper input bounds the recursion. The
-// document object itself is the first level.
-constexpr int kMaxNesting = 64;
-
-// The stored entries, or nullopt when the text is not a JSON object. Entries that are null or
-// of an unsupported shape are skipped; the rest are kept.
-std::optional<ValueMap> parseDocument(const std::string& text) {
-    const Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) {
-        return std::nullopt;
-    }
-    ValueMap values;
-    for (const auto& [key, element] : document.items()) {
-        if (element.is_null()) {
-            continue;
-        }
-        if (auto value = valueFromJson(element, kMaxNesting - 1)) {
-            values.emplace(key, std::move(*value));
-        }
-    }
-    return values;
+std::string errorText(int error) {
+    return std::error_code(error, std::generic_category()).message();
 }
 
-// UTC as YYYYMMDDTHHMMSSZ.
-std::string compactTimestamp(WallTime time) {
-    namespace chrono = std::chrono;
-    const auto secs = chrono::floor<chrono::seconds>(time);
-    const auto day = chrono::floor<chrono::days>(secs);
-    const chrono::year_month_day date(day);
-    const chrono::hh_mm_ss clock(secs - day);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02u%02uT%02lld%02lld%02lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return buffer;
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string fileTooLarge() {
+    return "file larger than " + std::to_string(kPreferencesBounds.maxFileBytes) + " bytes";
+}
+
+// Why `text` would not load back as written; nullopt when it would.
+std::optional<std::string> whyNotLoadable(const std::string& text) {
+    if (text.size() > kPreferencesBounds.maxFileBytes) {
+        return fileTooLarge();
+    }
+    const auto document = readPreferencesDocument(text);
+    if (!document) {
+        return "not a JSON object";
+    }
+    if (!document->loadedAsWritten()) {
+        const PreferencesIssue& issue = document->issues.front();
+        return issue.key + ": " + issue.reason;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -66,41 +57,94 @@ FilePreferencesStore::FilePreferencesStore(std::string path, NotificationCenter*
     load();
 }
 
-void FilePreferencesStore::load() {
-    // The user's own file, read whatever its size.
-    const FileReadResult file = readWholeFile(path_, std::numeric_limits<std::size_t>::max());
-    if (file.status != FileReadStatus::missing) {
-        std::optional<ValueMap> loaded;
-        if (file.status == FileReadStatus::read) {
-            loaded = parseDocument(file.contents);
-        }
-        if (loaded) {
-            values_ = std::move(*loaded);
-        } else {
-            // Until the file is out of the way no write may replace it.
-            unusableFilePending_ = !setAsideUnusableFile();
-        }
-    }
-    removeAtomicWriteLeftovers(path_);
+std::optional<std::string> FilePreferencesStore::target() const {
+    return resolveSymbolicLinks(path_);
 }
 
-bool FilePreferencesStore::setAsideUnusableFile() {
-    const std::string base = path_ + ".corrupt-" + compactTimestamp(clock_.wallNow());
-    for (int counter = 0; counter < 1000; ++counter) {
-        const std::string candidate = counter == 0 ? base : base + "-" + std::to_string(counter);
-        struct stat info {};
-        if (::lstat(candidate.c_str(), &info) == 0) {
-            continue;
-        }
-        if (errno != ENOENT) {
+void FilePreferencesStore::load() {
+    const auto file = target();
+    if (!file) {
+        fileState_ = FileState::leftAlone;
+        TOVALO_DEBUG_LOG(kLogTag, "file left alone: its link cannot be followed",
+                         {{"path", path_}, {"error", errorText(errno)}});
+        return;
+    }
+    removeAtomicWriteLeftovers(*file);
+    const FileReadResult read = readWholeFile(*file, kPreferencesBounds.maxFileBytes);
+    if (read.status == FileReadStatus::missing) {
+        return;
+    }
+    if (read.status == FileReadStatus::failed && read.error != EFBIG) {
+        fileState_ = FileState::leftAlone;
+        TOVALO_DEBUG_LOG(kLogTag, "file left alone: it cannot be read",
+                         {{"path", *file}, {"error", errorText(read.error)}});
+        return;
+    }
+    auto document =
+        read.status == FileReadStatus::read ? readPreferencesDocument(read.contents) : std::nullopt;
+    if (!document) {
+        setAside(*file, read.error == EFBIG ? fileTooLarge() : "not a JSON object");
+        return;
+    }
+    values_ = std::move(document->values);
+    if (document->loadedAsWritten()) {
+        return;
+    }
+    for (const PreferencesIssue& issue : document->issues) {
+        TOVALO_DEBUG_LOG(kLogTag, "entry not loaded as written",
+                         {{"key", issue.key}, {"reason", issue.reason}});
+    }
+    if (document->unlistedIssues > 0) {
+        TOVALO_DEBUG_LOG(kLogTag, "more entries not loaded as written",
+                         {{"count", static_cast<std::int64_t>(document->unlistedIssues)}});
+    }
+    if (setAside(*file, "entries not loaded as written") && !values_.empty()) {
+        // The entries that did load are written back at once, so the next start has them.
+        ++generation_;
+        persist();
+    }
+}
+
+bool FilePreferencesStore::setAside(const std::string& file, const std::string& why) {
+    const SetAsideResult result = setFileAside(file, clock_.wallNow(), kKeptCopies);
+    for (const std::string& removed : result.removedCopies) {
+        TOVALO_DEBUG_LOG(kLogTag, "oldest set-aside copy removed", {{"copy", removed}});
+    }
+    switch (result.status) {
+        case SetAsideResult::Status::setAside:
+            TOVALO_DEBUG_LOG(kLogTag, "file set aside",
+                             {{"path", file}, {"copy", result.copyPath}, {"reason", why}});
+            break;
+        case SetAsideResult::Status::gone:
+            break;
+        case SetAsideResult::Status::failed:
+            // Until the file is out of the way no write may replace it.
+            TOVALO_DEBUG_LOG(kLogTag, "file cannot be set aside; it is not written over",
+                             {{"path", file}, {"reason", why}, {"error", errorText(result.error)}});
+            fileState_ = FileState::toSetAside;
+            setAsideReason_ = why;
+            return false;
+    }
+    fileState_ = FileState::replaceable;
+    return true;
+}
+
+bool FilePreferencesStore::mayReplace(const std::string& file) {
+    switch (fileState_) {
+        case FileState::replaceable:
+            return true;
+        case FileState::toSetAside:
+            return setAside(file, setAsideReason_);
+        case FileState::leftAlone: {
+            struct stat info {};
+            if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
+                fileState_ = FileState::replaceable;  // removed since: nothing left to protect
+                return true;
+            }
+            TOVALO_DEBUG_LOG(kLogTag, "write refused: the file could not be read and is kept",
+                             {{"path", file}});
             return false;
         }
-        if (::rename(path_.c_str(), candidate.c_str()) == 0) {
-            syncDirectory(parentDirectory(path_));
-            return true;
-        }
-        // Gone already: nothing is left to protect.
-        return errno == ENOENT;
     }
     return false;
 }
@@ -162,11 +206,14 @@ bool FilePreferencesStore::persist() {
         snapshot = values_;
         generation = generation_;
     }
-    if (unusableFilePending_) {
-        if (!setAsideUnusableFile()) {
-            return false;
-        }
-        unusableFilePending_ = false;
+    const auto file = target();
+    if (!file) {
+        TOVALO_DEBUG_LOG(kLogTag, "write refused: the file's link cannot be followed",
+                         {{"path", path_}, {"error", errorText(errno)}});
+        return false;
+    }
+    if (!mayReplace(*file)) {
+        return false;
     }
     std::string text;
     try {
@@ -174,8 +221,22 @@ bool FilePreferencesStore::persist() {
     } catch (const std::exception&) {
         return false;
     }
+    // Never a file that the next start would have to set aside.
+    if (const auto why = whyNotLoadable(text)) {
+        TOVALO_DEBUG_LOG(kLogTag, "write refused: the values would not load back",
+                         {{"path", *file}, {"reason", *why}});
+        return false;
+    }
+    // A link's target is written where the user put it, but no folder is made up for it.
+    if (*file != path_ && !isDirectory(parentDirectory(*file))) {
+        TOVALO_DEBUG_LOG(kLogTag, "write refused: the folder the link leads to is missing",
+                         {{"path", path_}, {"target", *file}});
+        return false;
+    }
     // A write that returned must survive a crash: the rename has to be durable too.
-    if (!writeFileAtomically(path_, text, {.requireDurableRename = true})) {
+    if (!writeFileAtomically(*file, text, {.requireDurableRename = true})) {
+        TOVALO_DEBUG_LOG(kLogTag, "write failed; the values stay in memory",
+                         {{"path", *file}, {"error", errorText(errno)}});
         return false;
     }
     persistedGeneration_ = generation;

@@ -2,9 +2,20 @@
 
 // The user-preferences store on Linux: the values live in memory and every write replaces one
 // JSON file (normally ~/.config/tovalo/preferences.json) atomically before it returns, so a
-// write that returned survives a crash. A file that cannot be read as a JSON object is kept
-// aside under a dated name and the store starts empty. When the disk refuses a write the value
-// stays in memory, synchronize() reports false, and the next write or synchronize() retries.
+// write that returned survives a crash. When that file is a symbolic link (a dotfile manager's),
+// the write replaces the file the link leads to, in that file's folder, and the link stays.
+//
+// A fresh start never destroys what the user wrote. A file that does not load exactly as written
+// is moved aside first (see set_aside_file.h for the names and how many copies are kept): one
+// that is not a JSON object, or larger than the file bound, starts the store empty; one with
+// entries beyond the bounds of preferences_document.h, entries a value cannot hold or a key
+// given twice keeps the entries that load whole and is written back with them at once. A file
+// that cannot be read at all (no permission, not a regular file, a link that leads nowhere
+// readable) is left as it is and is never written over: the store starts empty and keeps its
+// values in memory. A write the disk refuses, or one whose values would break the bounds, keeps
+// the values in memory, synchronize() reports false, and the next write or synchronize() tries
+// again. Each of these leaves a debug line under the tag "Preferences".
+//
 // The composition root owns the one instance; it is safe to use from any thread, and readers
 // never wait for the disk.
 //
@@ -13,8 +24,10 @@
 // non-finite doubles (written as null, so the key reads back as absent) and strings that are
 // not valid UTF-8 (the bad bytes are replaced).
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/preferences_store.h"
@@ -27,7 +40,7 @@ class NotificationCenter;
 class FilePreferencesStore final : public PreferencesStore {
   public:
     // Loads `path` at once. `center` receives kDefaultsDidChangeNotification after every
-    // write and may be null; `clock` dates the copy of a corrupt file and must outlive the store.
+    // write and may be null; `clock` dates copies of unusable files and must outlive the store.
     FilePreferencesStore(std::string path, NotificationCenter* center, const Clock& clock);
 
     std::optional<Value> object(std::string_view key) const override;
@@ -37,10 +50,25 @@ class FilePreferencesStore final : public PreferencesStore {
 
     const std::string& path() const { return path_; }
 
+    // How many set-aside copies of the file are kept.
+    static constexpr std::size_t kKeptCopies = 5;
+
   private:
+    // What the file on disk allows a write to do.
+    enum class FileState {
+        replaceable,  // absent, or loaded as written
+        toSetAside,   // holds what the store did not load; must be moved aside first
+        leftAlone,    // could not be read; never written over while it is there
+    };
+
     void load();
-    // Moves an unusable file out of the way so that a later write cannot destroy it.
-    bool setAsideUnusableFile();
+    // The file a write goes to: `path_`, or where its links lead. nullopt when a link cannot be
+    // followed.
+    std::optional<std::string> target() const;
+    // Moves the unusable file at `file` out of the way so that a write cannot destroy it.
+    bool setAside(const std::string& file, const std::string& why);
+    // False when the file at `file` must not be replaced yet.
+    bool mayReplace(const std::string& file);
     // Writes the current values unless the file already holds them; false when the disk refused.
     bool persist();
     void didChange();
@@ -58,7 +86,9 @@ class FilePreferencesStore final : public PreferencesStore {
     // Serialises file operations; guards the members below.
     std::mutex diskMutex_;
     std::uint64_t persistedGeneration_ = 0;
-    bool unusableFilePending_ = false;
+    FileState fileState_ = FileState::replaceable;
+    // Why a file still to be set aside is unusable, for the debug line.
+    std::string setAsideReason_;
 };
 
 }  // namespace tovalo
