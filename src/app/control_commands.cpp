@@ -136,16 +136,7 @@ ControlResult<ControlCommands::PinOutcome> ControlCommands::pinFrom(
     const auto window = std::ranges::find_if(
         content->windows, [windowID](const SCWindow& w) { return w.windowID == windowID; });
     if (window == content->windows.end()) {
-        const std::string id = std::to_string(windowID);
-        if (deps_.windowServerInfo->windowBounds(windowID)) {
-            return Result::failure(ControlError{
-                ControlErrorCode::notCapturable,
-                "window " + id +
-                    " cannot be captured (it is hidden, minimised, excluded, this program's "
-                    "own, or not a normal application window)"});
-        }
-        return Result::failure(
-            ControlError{ControlErrorCode::unknownWindow, "no window with ID " + id});
+        return Result::failure(whyNotCapturable(windowID));
     }
     const auto displayID = WindowListUtilities::bestDisplayID(*window, content->displays);
     auto display = std::ranges::find_if(content->displays, [&](const SCDisplay& d) {
@@ -157,6 +148,35 @@ ControlResult<ControlCommands::PinOutcome> ControlCommands::pinFrom(
     }
     manager.present(*window, *display);
     return Result::success(PinOutcome::pinned);
+}
+
+ControlError ControlCommands::whyNotCapturable(WindowID windowID) const {
+    const std::string id = std::to_string(windowID);
+    const auto refused = [&](const std::string& why) {
+        return ControlError{ControlErrorCode::notCapturable, "window " + id + " " + why};
+    };
+    // Overlays are found by their own number: a window server need not list them.
+    for (const auto& [source, entry] : deps_.pinnedWindowManager->pinnedWindows().get()) {
+        if (entry.panel && entry.panel->windowNumber() == windowID) {
+            return refused("is one of Tovalo's own overlays (it shows window " +
+                           std::to_string(source) + ") and cannot be pinned");
+        }
+    }
+    const auto info = deps_.windowServerInfo->windowInfo(windowID);
+    if (!info) {
+        return ControlError{ControlErrorCode::unknownWindow, "no window with ID " + id};
+    }
+    // Desktop elements lie below the normal layer; the backmost of them is the desktop itself.
+    if (const auto layer = info->find(WindowInfoRecordKey::layer); layer != info->end()) {
+        if (const auto value = layer->second.asInt(); value && *value < 0) {
+            return refused(
+                "is the desktop (the background behind every window) and cannot be "
+                "pinned");
+        }
+    }
+    return refused(
+        "cannot be captured (it is hidden, minimised, excluded, this program's own, or not a "
+        "normal application window)");
 }
 
 void ControlCommands::withFreshContent(

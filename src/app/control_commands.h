@@ -68,7 +68,8 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
 
     // Pins the window on the display it overlaps most (the first display when it overlaps none)
     // after a fresh read of the windows. A window already pinned succeeds as alreadyPinned.
-    // Fails for an unknown ID, a window that cannot be captured, or unreadable windows.
+    // Fails for an unknown ID, a window that cannot be captured (saying why where it can: one
+    // of this program's overlays, the desktop), or unreadable windows.
     void pin(WindowID windowID, PinCompletion completion);
 
     // Unpins a pinned window; fails with notPinned otherwise.
@@ -87,6 +88,9 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         const std::optional<FilteredShareableContent>& content) const;
     ControlResult<PinOutcome> pinFrom(WindowID windowID,
                                       const std::optional<FilteredShareableContent>& content);
+    // Why a window missing from the capturable ones cannot be pinned: one of this program's
+    // overlays, the desktop, some other window that cannot be captured, or no window at all.
+    ControlError whyNotCapturable(WindowID windowID) const;
     // Refreshes the content and hands the first answer to `handle` on the main queue; the
     // provider may answer again (it retries while capture is declined), which is ignored.
     void withFreshContent(

@@ -139,7 +139,7 @@ int runDesktopProgram(int argc, char** argv) {
     const auto delivery = framePath && std::string_view(framePath) == "pixels"
                               ? x11::FrameDelivery::clientPixels
                               : x11::FrameDelivery::serverSurfaces;
-    auto capture = x11::X11CaptureService::create("", runtime, &error, delivery);
+    auto capture = x11::X11CaptureService::create("", runtime, entries, &error, delivery);
     if (!capture) {
         fail("cannot capture windows on this X server: " + error.description);
         return 1;

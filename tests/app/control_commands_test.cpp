@@ -136,10 +136,13 @@ TEST_F(ControlCommandsTest, PinningAPinnedWindowAgainSucceedsWithoutASecondOverl
     EXPECT_FALSE(panel->isClosed());
 }
 
-TEST_F(ControlCommandsTest, PinRefusesWindowsThatCannotBePinned) {
+TEST_F(ControlCommandsTest, PinRefusesWindowsThatCannotBePinnedAndSaysWhy) {
     const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
     const WindowID hidden = app.desktop->openWindow(browser, "Hidden", Rect{0, 30, 400, 300});
     app.desktop->minimize(hidden);
+    // A desktop element lies below the normal windows, as the desktop's background does.
+    const WindowID desktop = app.desktop->openWindow(browser, "Desktop", Rect{0, 0, 1440, 900});
+    app.desktop->setLayer(desktop, -2147483623);
     ASSERT_TRUE(pin(notes).ok());
     const WindowID overlay =
         app.root->pinnedWindowManager()->pinnedWindows().get().at(notes).panel->windowNumber();
@@ -148,11 +151,14 @@ TEST_F(ControlCommandsTest, PinRefusesWindowsThatCannotBePinned) {
         const char* name;
         WindowID id;
         ControlErrorCode expected;
+        std::string because;
     };
     const Case cases[] = {
-        {"an ID no window has", 424242, ControlErrorCode::unknownWindow},
-        {"a minimised window", hidden, ControlErrorCode::notCapturable},
-        {"this program's own overlay", overlay, ControlErrorCode::notCapturable},
+        {"an ID no window has", 424242, ControlErrorCode::unknownWindow, "no window with ID"},
+        {"a minimised window", hidden, ControlErrorCode::notCapturable, "cannot be captured"},
+        {"this program's own overlay", overlay, ControlErrorCode::notCapturable,
+         "is one of Tovalo's own overlays (it shows window " + std::to_string(notes) + ")"},
+        {"the desktop", desktop, ControlErrorCode::notCapturable, "is the desktop"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +168,8 @@ TEST_F(ControlCommandsTest, PinRefusesWindowsThatCannotBePinned) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().code, c.expected);
         EXPECT_NE(result.error().message.find(std::to_string(c.id)), std::string::npos)
+            << result.error().message;
+        EXPECT_NE(result.error().message.find(c.because), std::string::npos)
             << result.error().message;
         EXPECT_FALSE(isPinned(c.id));
     }

@@ -1,13 +1,12 @@
 #include "platform/x11/x11_capture_service.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -18,28 +17,35 @@
 #include "platform/x11/x11_capture_errors.h"
 #include "platform/x11/x11_capture_stream.h"
 #include "platform/x11/x11_surface_frame.h"
+#include "support/x11/paint_client_process.h"
 #include "support/x11/x_session.h"
 
 namespace tovalo::x11 {
 namespace {
 
 using tovalo::testing::XSession;
+using Painter = tovalo::testing::PaintClientProcess;
 using namespace std::chrono_literals;
 
 constexpr auto kGuard = 20s;  // a failure guard only: every wait wakes on an event
 
-std::filesystem::path paintClientPath() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return self.parent_path() / "tovalo_paint_client";
-}
-
-// 0xRRGGBB of the pixel at the centre of a B, G, R, X frame.
-std::uint32_t centreColour(const VideoFrame& frame) {
-    const std::uint8_t* pixel =
-        frame.data() + (frame.height() / 2) * frame.bytesPerRow() + (frame.width() / 2) * 4;
+// 0xRRGGBB of one pixel of a B, G, R, X frame.
+std::uint32_t colourAt(const VideoFrame& frame, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* pixel = frame.data() + y * frame.bytesPerRow() + x * 4;
     return static_cast<std::uint32_t>(pixel[0]) | (static_cast<std::uint32_t>(pixel[1]) << 8) |
            (static_cast<std::uint32_t>(pixel[2]) << 16);
+}
+
+std::uint32_t centreColour(const VideoFrame& frame) {
+    return colourAt(frame, frame.width() / 2, frame.height() / 2);
+}
+
+// Top left, top right, bottom left, bottom right.
+std::array<std::uint32_t, 4> cornerColours(const VideoFrame& frame) {
+    const std::uint32_t right = frame.width() - 1;
+    const std::uint32_t bottom = frame.height() - 1;
+    return {colourAt(frame, 0, 0), colourAt(frame, right, 0), colourAt(frame, 0, bottom),
+            colourAt(frame, right, bottom)};
 }
 
 // Records what reaches one output; optionally keeps the frames (and so their buffers).
@@ -49,6 +55,7 @@ class FrameRecorder final : public SCStreamOutput {
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         std::uint32_t colour = 0;
+        std::array<std::uint32_t, 4> corners{};
         TimePoint timestamp;
     };
 
@@ -57,8 +64,8 @@ class FrameRecorder final : public SCStreamOutput {
         if (inside_++ != 0) {
             overlapped_ = true;
         }
-        seen_.push_back(
-            {frame->width(), frame->height(), centreColour(*frame), frame->timestamp()});
+        seen_.push_back({frame->width(), frame->height(), centreColour(*frame),
+                         cornerColours(*frame), frame->timestamp()});
         if (keepFrames_) {
             kept_.push_back(frame);
         }
@@ -72,9 +79,12 @@ class FrameRecorder final : public SCStreamOutput {
     }
     std::size_t count() const { return frames().size(); }
     bool waitForColour(std::uint32_t colour) {
+        return waitForFrame([&](const Seen& frame) { return frame.colour == colour; });
+    }
+    bool waitForFrame(const std::function<bool(const Seen&)>& predicate) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, kGuard,
-                                 [&] { return !seen_.empty() && seen_.back().colour == colour; });
+                                 [&] { return !seen_.empty() && predicate(seen_.back()); });
     }
     void keepFrames(bool keep) {
         std::lock_guard lock(mutex_);
@@ -152,14 +162,6 @@ struct Completions {
     }
 };
 
-// A paint client driven through a FIFO on its standard input.
-struct Painter {
-    pid_t pid = -1;
-    xcb_window_t window = XCB_NONE;
-    int input = -1;
-    std::uint32_t acks = 1;
-};
-
 class X11CaptureServiceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -196,7 +198,7 @@ class X11CaptureServiceTest : public ::testing::Test {
                     kGuard);
             }
         }
-        if (session_ && !std::filesystem::exists(paintClientPath())) {
+        if (session_ && !std::filesystem::exists(Painter::executable())) {
             skipReason_ = "tovalo_paint_client is not built next to the tests";
         }
     }
@@ -206,81 +208,36 @@ class X11CaptureServiceTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!session_ || !std::filesystem::exists(paintClientPath())) {
+        if (!session_ || !std::filesystem::exists(Painter::executable())) {
             GTEST_SKIP() << skipReason_;
         }
         Error error;
-        service_ =
-            X11CaptureService::create(session_->displayName(), runtime_, &error, frameDelivery_);
+        service_ = X11CaptureService::create(session_->displayName(), runtime_, applications_,
+                                             &error, frameDelivery_);
         ASSERT_TRUE(service_) << error.description;
     }
 
     void TearDown() override {
         service_.reset();
-        for (const auto& painter : painters_) {
-            close(painter.input);
-            session_->terminate(painter.pid);
-        }
+        painters_.clear();
     }
 
-    Painter startPainter(std::uint32_t colour, const std::string& geometry = "240x160",
-                         const std::string& position = "") {
-        const auto fifo =
-            session_->home() / ("painter-" + std::to_string(painters_.size()) + "-" +
-                                std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::remove(fifo);
-        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        Painter painter;
-        // Read and write: opening never blocks and the client never sees an early end.
-        painter.input = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        std::string command = "exec '" + paintClientPath().string() + "' --size " + geometry +
-                              " --color " + hex(colour) + " --title painter";
+    Painter& startPainter(std::uint32_t colour, const std::string& geometry = "240x160",
+                          const std::string& position = "",
+                          std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(), {"--size", geometry, "--color", Painter::hex(colour),
+                                           "--title", "painter"});
         if (!position.empty()) {
-            command += " --position " + position;
+            arguments.insert(arguments.end(), {"--position", position});
         }
-        painter.pid = session_->spawn({"sh", "-c", command + " < '" + fifo.string() + "'"});
-        painters_.push_back(painter);
-        painter.window = session_->waitForClientWindow(painter.pid, kGuard);
-        EXPECT_NE(painter.window, XCB_NONE);
-        EXPECT_TRUE(waitForAck(painter));
-        return painter;
-    }
-
-    static std::string hex(std::uint32_t colour) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%06x", colour & 0xFFFFFFu);
-        return buffer;
+        painters_.push_back(std::make_unique<Painter>(*session_, arguments, kGuard));
+        EXPECT_NE(painters_.back()->window(), XCB_NONE);
+        return *painters_.back();
     }
 
     // Sends one line; returns once the server has drawn what it asked for.
-    bool send(Painter& painter, const std::string& line) {
-        const std::string text = line + "\n";
-        if (write(painter.input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            return false;
-        }
-        ++painter.acks;
-        return waitForAck(painter);
-    }
-    bool paint(Painter& painter, std::uint32_t colour) {
-        return send(painter, "color " + hex(colour));
-    }
-
-    bool waitForAck(const Painter& painter) {
-        Connection& connection = session_->connection();
-        const xcb_atom_t atom = connection.atom("_TOVALO_PAINT_ACK_" + std::to_string(painter.pid));
-        return session_->waitUntil(
-            [&] {
-                Reply<xcb_get_property_reply_t> reply(
-                    xcb_get_property_reply(connection.get(),
-                                           xcb_get_property(connection.get(), 0, connection.root(),
-                                                            atom, XCB_ATOM_CARDINAL, 0, 1),
-                                           nullptr));
-                return reply && xcb_get_property_value_length(reply.get()) == 4 &&
-                       *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())) >=
-                           painter.acks;
-            },
-            kGuard);
-    }
+    static bool send(Painter& painter, const std::string& line) { return painter.send(line); }
+    static bool paint(Painter& painter, std::uint32_t colour) { return painter.paint(colour); }
 
     // The window the window manager says is active.
     xcb_window_t activeWindow() {
@@ -321,8 +278,8 @@ class X11CaptureServiceTest : public ::testing::Test {
 
     Capture makeCapture(const Painter& painter, SCStreamConfiguration configuration = {}) {
         Capture capture;
-        capture.stream = std::dynamic_pointer_cast<X11CaptureStream>(
-            service_->makeStream(SCContentFilter{painter.window}, configuration, capture.delegate));
+        capture.stream = std::dynamic_pointer_cast<X11CaptureStream>(service_->makeStream(
+            SCContentFilter{painter.window()}, configuration, capture.delegate));
         EXPECT_FALSE(capture.stream->addStreamOutput(capture.frames, frameQueue_));
         return capture;
     }
@@ -349,6 +306,36 @@ class X11CaptureServiceTest : public ::testing::Test {
         settle();
     }
 
+    // A client-side-decorated window: frames hold what it shows, never its shadow, and follow
+    // when it announces other margins (the shadow painted around the content stays the same).
+    void expectFramesWithoutTheShadow() {
+        constexpr std::uint32_t kContent = 0x2266aa;
+        constexpr std::uint32_t kShadow = 0xff00ff;
+        Painter& painter =
+            startPainter(kContent, "240x160", "",
+                         {"--frame-extents", "6,10,4,12", "--shadow-color", Painter::hex(kShadow)});
+        const auto [width, height] = frameSize(painter.window());
+        Capture capture = makeCapture(painter);
+        ASSERT_EQ(start(*capture.stream), std::nullopt);
+        ASSERT_TRUE(capture.frames->waitForColour(kContent));
+        settle();
+        auto frame = capture.frames->frames().back();
+        EXPECT_EQ(frame.width, width - 16);
+        EXPECT_EQ(frame.height, height - 16);
+        EXPECT_EQ(frame.corners,
+                  (std::array<std::uint32_t, 4>{kContent, kContent, kContent, kContent}));
+
+        // Maximised, a client drops its shadow margins: the whole window is what it shows.
+        ASSERT_TRUE(painter.send("extents 0,0,0,0"));
+        ASSERT_TRUE(capture.frames->waitForFrame(
+            [&](const FrameRecorder::Seen& seen) { return seen.width == width; }));
+        frame = capture.frames->frames().back();
+        EXPECT_EQ(frame.height, height);
+        EXPECT_EQ(frame.colour, kContent);
+        EXPECT_EQ(frame.corners,
+                  (std::array<std::uint32_t, 4>{kShadow, kShadow, kShadow, kShadow}));
+    }
+
     static XSession* session_;
     static std::string skipReason_;
 
@@ -357,20 +344,21 @@ class X11CaptureServiceTest : public ::testing::Test {
     std::shared_ptr<DispatchRuntime> delivery_ = DispatchRuntime::makeThreaded(loop_);
     std::shared_ptr<DispatchQueue> frameQueue_ = delivery_->makeSerialQueue("frames");
     FrameDelivery frameDelivery_ = FrameDelivery::clientPixels;
+    std::shared_ptr<const DesktopEntryIndex> applications_ = DesktopEntryIndex::load({});
     std::shared_ptr<X11CaptureService> service_;
-    std::vector<Painter> painters_;
+    std::vector<std::unique_ptr<Painter>> painters_;
 };
 
 XSession* X11CaptureServiceTest::session_ = nullptr;
 std::string X11CaptureServiceTest::skipReason_;
 
 TEST_F(X11CaptureServiceTest, FramesShowTheWindowFrameWithTheClientsPixelsAsTheyChange) {
-    Painter painter = startPainter(0xff0000);
+    Painter& painter = startPainter(0xff0000);
     Capture capture = makeCapture(painter);
     ASSERT_EQ(start(*capture.stream), std::nullopt);
     ASSERT_TRUE(capture.frames->waitForColour(0xff0000));
 
-    const auto [width, height] = frameSize(painter.window);
+    const auto [width, height] = frameSize(painter.window());
     const auto first = capture.frames->frames().back();
     EXPECT_EQ(first.width, width);  // the frame, decorations included
     EXPECT_EQ(first.height, height);
@@ -385,7 +373,7 @@ TEST_F(X11CaptureServiceTest, FramesShowTheWindowFrameWithTheClientsPixelsAsThey
 }
 
 TEST_F(X11CaptureServiceTest, CoveredWindowIsStillCaptured) {
-    Painter covered = startPainter(0x204060, "300x200", "100,100");
+    Painter& covered = startPainter(0x204060, "300x200", "100,100");
     startPainter(0xffffff, "400x300", "50,50");  // mapped last, so on top
     Capture capture = makeCapture(covered);
     ASSERT_EQ(start(*capture.stream), std::nullopt);
@@ -398,8 +386,8 @@ TEST_F(X11CaptureServiceTest, CoveredWindowIsStillCaptured) {
 }
 
 TEST_F(X11CaptureServiceTest, ResizeGivesFramesOfTheNewSizeOnceReconfigured) {
-    Painter painter = startPainter(0x884422, "240x160");
-    const auto [width, height] = frameSize(painter.window);
+    Painter& painter = startPainter(0x884422, "240x160");
+    const auto [width, height] = frameSize(painter.window());
     SCStreamConfiguration configuration;
     configuration.width = width;
     configuration.height = height;
@@ -407,12 +395,13 @@ TEST_F(X11CaptureServiceTest, ResizeGivesFramesOfTheNewSizeOnceReconfigured) {
     ASSERT_EQ(start(*capture.stream), std::nullopt);
     ASSERT_TRUE(capture.frames->waitForColour(0x884422));
 
-    ASSERT_EQ(session_->run({"xdotool", "windowsize", std::to_string(painter.window), "400", "300"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        session_->run({"xdotool", "windowsize", std::to_string(painter.window()), "400", "300"})
+            .exitCode,
+        0);
     ASSERT_TRUE(
-        session_->waitUntil([&] { return frameSize(painter.window).first != width; }, kGuard));
-    const auto [newWidth, newHeight] = frameSize(painter.window);
+        session_->waitUntil([&] { return frameSize(painter.window()).first != width; }, kGuard));
+    const auto [newWidth, newHeight] = frameSize(painter.window());
     ASSERT_TRUE(paint(painter, 0x113355));
     ASSERT_TRUE(capture.frames->waitForColour(0x113355));
     // Before reconfiguration the larger window is scaled into the configured size.
@@ -432,13 +421,13 @@ TEST_F(X11CaptureServiceTest, ResizeGivesFramesOfTheNewSizeOnceReconfigured) {
 }
 
 TEST_F(X11CaptureServiceTest, NoFramesWhileTheWindowDoesNotChange) {
-    Painter painter = startPainter(0x445566);
+    Painter& painter = startPainter(0x445566);
     Capture capture = makeCapture(painter);
     ASSERT_EQ(start(*capture.stream), std::nullopt);
     ASSERT_TRUE(capture.frames->waitForColour(0x445566));
     // The window manager redraws a new window's decoration when it focuses it; those are real
     // changes. Let that happen, then wait until a whole second passes without any.
-    ASSERT_TRUE(session_->waitUntil([&] { return activeWindow() == painter.window; }, kGuard));
+    ASSERT_TRUE(session_->waitUntil([&] { return activeWindow() == painter.window(); }, kGuard));
     std::size_t before = 0;
     for (int round = 0; round < 10; ++round) {
         settle();
@@ -461,7 +450,7 @@ TEST_F(X11CaptureServiceTest, NoFramesWhileTheWindowDoesNotChange) {
 }
 
 TEST_F(X11CaptureServiceTest, PacingKeepsFramesAtLeastTheMinimumIntervalApart) {
-    Painter painter = startPainter(0x010101);
+    Painter& painter = startPainter(0x010101);
     SCStreamConfiguration configuration;
     configuration.minimumFrameInterval = seconds(1);
     Capture capture = makeCapture(painter, configuration);
@@ -495,13 +484,14 @@ TEST_F(X11CaptureServiceTest, OnTheSystemClockTheServiceThreadPacesFramesItself)
     // The program's own runtime: pacing waits are the service thread's, in real time.
     auto realTime = DispatchRuntime::makeThreaded(loop_);
     Error error;
-    auto service = X11CaptureService::create(session_->displayName(), realTime, &error);
+    auto service =
+        X11CaptureService::create(session_->displayName(), realTime, applications_, &error);
     ASSERT_TRUE(service) << error.description;
-    Painter painter = startPainter(0x0c0c0c);
+    Painter& painter = startPainter(0x0c0c0c);
     SCStreamConfiguration configuration;
     configuration.minimumFrameInterval = milliseconds(100);
     auto frames = std::make_shared<FrameRecorder>();
-    auto stream = service->makeStream(SCContentFilter{painter.window}, configuration, {});
+    auto stream = service->makeStream(SCContentFilter{painter.window()}, configuration, {});
     ASSERT_EQ(stream->addStreamOutput(frames, frameQueue_), std::nullopt);
     ASSERT_EQ(start(*stream), std::nullopt);
     ASSERT_TRUE(frames->waitForColour(0x0c0c0c));
@@ -520,12 +510,12 @@ TEST_F(X11CaptureServiceTest, OnTheSystemClockTheServiceThreadPacesFramesItself)
 }
 
 TEST_F(X11CaptureServiceTest, DestroyedWindowStopsTheStreamOnceWithAnErrorAndNoFurtherFrame) {
-    Painter painter = startPainter(0x0a0b0c);
+    Painter& painter = startPainter(0x0a0b0c);
     Capture capture = makeCapture(painter);
     ASSERT_EQ(start(*capture.stream), std::nullopt);
     ASSERT_TRUE(capture.frames->waitForColour(0x0a0b0c));
 
-    session_->terminate(painter.pid);
+    painter.stop();
     ASSERT_TRUE(capture.delegate->waitForError());
     settle();
     const std::size_t frames = capture.frames->count();
@@ -543,15 +533,16 @@ TEST_F(X11CaptureServiceTest, DestroyedWindowStopsTheStreamOnceWithAnErrorAndNoF
 }
 
 TEST_F(X11CaptureServiceTest, WithdrawnWindowStopsTheStreamButAMinimisedOneWaits) {
-    Painter minimised = startPainter(0x303030);
-    Painter withdrawn = startPainter(0x505050);
+    Painter& minimised = startPainter(0x303030);
+    Painter& withdrawn = startPainter(0x505050);
     Capture waiting = makeCapture(minimised);
     Capture ending = makeCapture(withdrawn);
     ASSERT_EQ(start(*waiting.stream), std::nullopt);
     ASSERT_EQ(start(*ending.stream), std::nullopt);
 
     ASSERT_EQ(
-        session_->run({"xdotool", "windowminimize", std::to_string(minimised.window)}).exitCode, 0);
+        session_->run({"xdotool", "windowminimize", std::to_string(minimised.window())}).exitCode,
+        0);
     ASSERT_TRUE(send(withdrawn, "withdraw"));
     ASSERT_TRUE(ending.delegate->waitForError());
     settle();
@@ -562,7 +553,7 @@ TEST_F(X11CaptureServiceTest, WithdrawnWindowStopsTheStreamButAMinimisedOneWaits
     ASSERT_TRUE(paint(minimised, 0x707070));
     settle();
     EXPECT_EQ(waiting.frames->count(), before);
-    ASSERT_EQ(session_->run({"xdotool", "windowmap", std::to_string(minimised.window)}).exitCode,
+    ASSERT_EQ(session_->run({"xdotool", "windowmap", std::to_string(minimised.window())}).exitCode,
               0);
     EXPECT_TRUE(waiting.frames->waitForColour(0x707070));
     EXPECT_TRUE(waiting.delegate->errors().empty());
@@ -570,7 +561,7 @@ TEST_F(X11CaptureServiceTest, WithdrawnWindowStopsTheStreamButAMinimisedOneWaits
 }
 
 TEST_F(X11CaptureServiceTest, RemovedOutputGetsNoMoreFrames) {
-    Painter painter = startPainter(0x111111);
+    Painter& painter = startPainter(0x111111);
     Capture capture = makeCapture(painter);
     auto second = std::make_shared<FrameRecorder>();
     ASSERT_EQ(capture.stream->addStreamOutput(second, frameQueue_), std::nullopt);
@@ -592,7 +583,7 @@ TEST_F(X11CaptureServiceTest, RemovedOutputGetsNoMoreFrames) {
 }
 
 TEST_F(X11CaptureServiceTest, StartsAndStopsCompleteExactlyOnce) {
-    Painter painter = startPainter(0x999999);
+    Painter& painter = startPainter(0x999999);
     Capture capture = makeCapture(painter);
     Completions first;
     Completions second;
@@ -634,7 +625,7 @@ TEST_F(X11CaptureServiceTest, StartsAndStopsCompleteExactlyOnce) {
 }
 
 TEST_F(X11CaptureServiceTest, AtMostThreeBuffersExistAndTheyAreReused) {
-    Painter painter = startPainter(0x000001);
+    Painter& painter = startPainter(0x000001);
     Capture capture = makeCapture(painter);
     ASSERT_EQ(start(*capture.stream), std::nullopt);
     for (std::uint32_t colour = 2; colour < 30; ++colour) {
@@ -667,13 +658,13 @@ class X11SurfaceCaptureTest : public X11CaptureServiceTest {
 
     // The frame's pixmap read afresh, as a compositor drawing it now would see it.
     static std::uint32_t colourNow(const SurfaceFrame& frame) {
-        return centreColour(SurfaceFrame(frame.pixmap(), frame.timestamp()));
+        return centreColour(SurfaceFrame(frame.pixmap(), frame.area(), frame.timestamp()));
     }
 };
 
 TEST_F(X11SurfaceCaptureTest, FramesAreTheWindowsPictureOnTheServerAndOutliveResizeAndDeath) {
-    Painter painter = startPainter(0x336699, "240x160");
-    const auto [width, height] = frameSize(painter.window);
+    Painter& painter = startPainter(0x336699, "240x160");
+    const auto [width, height] = frameSize(painter.window());
     SCStreamConfiguration configuration;
     configuration.width = width / 2;  // the server scales when it draws: frames keep their size
     configuration.height = height / 2;
@@ -695,19 +686,20 @@ TEST_F(X11SurfaceCaptureTest, FramesAreTheWindowsPictureOnTheServerAndOutliveRes
     capture.frames->releaseFrames();
     EXPECT_EQ(colourNow(*kept), 0x00cc00u);
 
-    ASSERT_EQ(session_->run({"xdotool", "windowsize", std::to_string(painter.window), "360", "240"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        session_->run({"xdotool", "windowsize", std::to_string(painter.window()), "360", "240"})
+            .exitCode,
+        0);
     ASSERT_TRUE(
-        session_->waitUntil([&] { return frameSize(painter.window).first != width; }, kGuard));
+        session_->waitUntil([&] { return frameSize(painter.window()).first != width; }, kGuard));
     ASSERT_TRUE(paint(painter, 0xaa0000));
     ASSERT_TRUE(capture.frames->waitForColour(0xaa0000));
-    EXPECT_EQ(capture.frames->frames().back().width, frameSize(painter.window).first);
+    EXPECT_EQ(capture.frames->frames().back().width, frameSize(painter.window()).first);
     EXPECT_EQ(kept->width(), width);
     EXPECT_EQ(colourNow(*kept), 0x00cc00u) << "the old picture was renamed away under its frame";
 
     // The window goes: the stream ends once, and what a consumer still holds stays valid.
-    session_->terminate(painter.pid);
+    painter.stop();
     ASSERT_TRUE(capture.delegate->waitForError());
     settle();
     EXPECT_EQ(capture.delegate->errors().size(), 1u);
@@ -717,7 +709,7 @@ TEST_F(X11SurfaceCaptureTest, FramesAreTheWindowsPictureOnTheServerAndOutliveRes
 }
 
 TEST_F(X11CaptureServiceTest, ShareableContentListsDisplaysAndTheClientWindows) {
-    Painter painter = startPainter(0x0f0f0f, "200x120", "300,200");
+    Painter& painter = startPainter(0x0f0f0f, "200x120", "300,200");
     std::promise<ShareableContentResult> answer;
     service_->getShareableContent(true, true,
                                   [&](ShareableContentResult result) { answer.set_value(result); });
@@ -730,17 +722,25 @@ TEST_F(X11CaptureServiceTest, ShareableContentListsDisplaysAndTheClientWindows) 
     EXPECT_EQ(content.displays.front().frame, Rect(0, 0, 1920, 1080));
     const auto window =
         std::find_if(content.windows.begin(), content.windows.end(),
-                     [&](const SCWindow& w) { return w.windowID == painter.window; });
+                     [&](const SCWindow& w) { return w.windowID == painter.window(); });
     ASSERT_NE(window, content.windows.end());
     EXPECT_EQ(window->title, "painter");
     EXPECT_TRUE(window->isOnScreen);
     ASSERT_TRUE(window->owningApplication);
-    EXPECT_EQ(window->owningApplication->processID, painter.pid);
+    EXPECT_EQ(window->owningApplication->processID, painter.pid());
     EXPECT_EQ(window->owningApplication->applicationName, "TovaloPaintClient");
-    const auto [width, height] = frameSize(painter.window);
+    const auto [width, height] = frameSize(painter.window());
     EXPECT_EQ(window->frame.size, (Size{static_cast<double>(width), static_cast<double>(height)}));
-    EXPECT_EQ(content.windows.front().windowID, painter.window) << "front to back";
+    EXPECT_EQ(content.windows.front().windowID, painter.window()) << "front to back";
     EXPECT_TRUE(service_->preflightScreenCaptureAccess());
+}
+
+TEST_F(X11CaptureServiceTest, AClientSideDecoratedWindowIsCapturedWithoutItsShadow) {
+    expectFramesWithoutTheShadow();
+}
+
+TEST_F(X11SurfaceCaptureTest, AClientSideDecoratedWindowIsCapturedWithoutItsShadow) {
+    expectFramesWithoutTheShadow();
 }
 
 }  // namespace

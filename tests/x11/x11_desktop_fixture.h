@@ -2,26 +2,34 @@
 
 // What the X11 backend tests share: one private desktop (Xvfb + openbox) for the whole test
 // binary, a product-side connection with its event source and window reader, a manual
-// runtime for the main queue, and helpers to start clients and wait for the desktop to change.
-// Tests start their own clients and put back what they change (desktop, minimised state).
+// runtime for the main queue, and helpers to start clients (our paint client among them),
+// install desktop entries and wait for the desktop to change. Tests start their own clients and
+// put back what they change (desktop, minimised state).
 
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/manual_dispatch_runtime.h"
+#include "platform/window_server.h"
 #include "platform/x11/x11_client_window_reader.h"
+#include "platform/x11/x11_desktop_entry_index.h"
 #include "platform/x11/x11_event_source.h"
+#include "support/x11/paint_client_process.h"
 #include "support/x11/x_session.h"
 
 namespace tovalo::x11::testing {
 
+using tovalo::testing::PaintClientProcess;
 using tovalo::testing::XSession;
 using namespace std::chrono_literals;
 
@@ -56,6 +64,7 @@ class X11DesktopTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        paintClients_.clear();
         for (const pid_t pid : clients_) {
             session_->terminate(pid);
         }
@@ -83,6 +92,29 @@ class X11DesktopTest : public ::testing::Test {
     Client startXterm(const std::string& title, const std::string& geometry = "40x10+100+100") {
         return startClient({"xterm", "-T", title, "-geometry", geometry});
     }
+    // Our paint client (see tests/support/x11/paint_client.cpp), managed and painted; it ends
+    // with the test.
+    PaintClientProcess& startPaintClient(const std::vector<std::string>& arguments) {
+        paintClients_.push_back(std::make_unique<PaintClientProcess>(*session_, arguments, 20s));
+        EXPECT_NE(paintClients_.back()->window(), XCB_WINDOW_NONE)
+            << PaintClientProcess::executable() << " did not show its window";
+        return *paintClients_.back();
+    }
+
+    // This test's own data directory (what XDG_DATA_DIRS would name), so entries one test
+    // installs never name another test's windows.
+    std::filesystem::path dataDirectory() const {
+        return session_->home() / "data" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    // Installs a desktop entry in the test's data directory and indexes everything there.
+    std::shared_ptr<const DesktopEntryIndex> installApplication(const std::string& id,
+                                                                const std::string& entry) {
+        std::filesystem::create_directories(dataDirectory() / "applications");
+        std::ofstream(dataDirectory() / "applications" / (id + ".desktop")) << entry;
+        return DesktopEntryIndex::load({dataDirectory().string()});
+    }
+
     void stopClient(Client& client) {
         session_->terminate(client.pid);
         clients_.erase(std::remove(clients_.begin(), clients_.end(), client.pid), clients_.end());
@@ -119,6 +151,13 @@ class X11DesktopTest : public ::testing::Test {
             // descriptor staying readable: look again at least every 50 ms.
             ::poll(fds, extraFd >= 0 ? 2 : 1, static_cast<int>(std::min<long>(left.count(), 50)));
         }
+    }
+
+    // A window-server record's bounds.
+    static Rect boundsOf(const ValueMap& record) {
+        const auto& bounds = record.at(WindowInfoKey::bounds);
+        return Rect(*bounds.find("X")->asDouble(), *bounds.find("Y")->asDouble(),
+                    *bounds.find("Width")->asDouble(), *bounds.find("Height")->asDouble());
     }
 
     // The frame as the X tools report it: the client's absolute geometry from xwininfo grown
@@ -160,6 +199,7 @@ class X11DesktopTest : public ::testing::Test {
     std::shared_ptr<ClientWindowReader> reader_;
     std::shared_ptr<ManualDispatchRuntime> runtime_;
     std::vector<pid_t> clients_;
+    std::vector<std::unique_ptr<PaintClientProcess>> paintClients_;
 };
 
 }  // namespace tovalo::x11::testing

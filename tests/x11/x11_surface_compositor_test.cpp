@@ -160,6 +160,34 @@ TEST_F(SurfaceCompositorTest, DrawsTheSourceScaledIntoItsTargetAndClearsTheRest)
     }
 }
 
+TEST_F(SurfaceCompositorTest, DrawsOnlyTheFramesAreaOfItsPicture) {
+    struct Case {
+        const char* name;
+        SurfaceCompositor::Area target;
+    };
+    // A 200x100 picture whose frame is its right half (the left half a client's shadow, say).
+    const Case cases[] = {
+        {"one to one", {0, 0, 100, 100}},
+        {"enlarged", {0, 0, 160, 160}},
+        {"shrunk", {20, 20, 50, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t window = makeWindow(160, 160);
+        SurfaceCompositor compositor(x(), window);
+        ASSERT_TRUE(compositor.isUsable());
+        const SurfaceFrame frame(makePixmap(200, 100, kRed, kBlue), {100, 0, 100, 100}, {});
+        ASSERT_EQ(frame.width(), 100u);
+        ASSERT_TRUE(compositor.draw(frame, c.target, {0, 0, 160, 160}, 1.0));
+        const auto& t = c.target;
+        for (const auto& [px, py] : {std::pair{t.x, t.y}, std::pair{t.x + t.width - 1, t.y},
+                                     std::pair{t.x, t.y + t.height - 1},
+                                     std::pair{t.x + t.width - 1, t.y + t.height - 1}}) {
+            EXPECT_EQ(pixelAt(window, px, py), kBlue) << "at " << px << "," << py;
+        }
+    }
+}
+
 TEST_F(SurfaceCompositorTest, FollowsANewPictureAndLetsTheOldOneGo) {
     const xcb_window_t window = makeWindow(100, 100);
     auto compositor = std::make_unique<SurfaceCompositor>(x(), window);

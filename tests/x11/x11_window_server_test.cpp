@@ -28,11 +28,6 @@ class X11WindowServerTest : public X11DesktopTest {
         }
         return std::nullopt;
     }
-    static Rect boundsOf(const ValueMap& record) {
-        const auto& bounds = record.at(WindowInfoKey::bounds);
-        return Rect(*bounds.find("X")->asDouble(), *bounds.find("Y")->asDouble(),
-                    *bounds.find("Width")->asDouble(), *bounds.find("Height")->asDouble());
-    }
     bool isOnScreen(xcb_window_t window) {
         const auto record = recordOf(window);
         return record && record->at(WindowInfoKey::isOnscreen).asBool() == true;
@@ -201,6 +196,27 @@ TEST_F(X11WindowServerTest, RelativeOptionsSelectAroundAWindow) {
     const auto unknown = server_->copyWindowInfo(WindowListOptions::includingWindow, 0x7ffffff);
     ASSERT_TRUE(unknown);
     EXPECT_TRUE(unknown->empty());
+}
+
+TEST_F(X11WindowServerTest, TheRootWindowIsTheDesktopBehindEveryWindow) {
+    auto xterm = startXterm("in front of the desktop");
+    ASSERT_NE(xterm.window, XCB_WINDOW_NONE);
+    const xcb_window_t root = connection_->root();
+
+    const auto alone = server_->copyWindowInfo(WindowListOptions::includingWindow, root);
+    ASSERT_TRUE(alone && alone->size() == 1u);
+    const ValueMap& record = *alone->front().asMap();
+    EXPECT_EQ(record.at(WindowInfoKey::number), Value(root));
+    EXPECT_LT(*record.at(WindowInfoKey::layer).asInt(), 0) << "a desktop element";
+    EXPECT_EQ(boundsOf(record), Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(record.at(WindowInfoKey::isOnscreen), Value(true));
+    EXPECT_FALSE(record.contains(WindowInfoKey::ownerName));
+
+    const auto all = server_->copyWindowInfo(WindowListOptions::all, kNullWindowID);
+    ASSERT_TRUE(all && !all->empty());
+    EXPECT_EQ(*all->back().find(WindowInfoKey::number), Value(root)) << "behind every window";
+    EXPECT_TRUE(recordOf(xterm.window));
+    EXPECT_FALSE(recordOf(root, WindowListOptions::excludeDesktopElements));
 }
 
 TEST_F(X11WindowServerTest, AWindowDestroyedBetweenReadsReadsAsGone) {

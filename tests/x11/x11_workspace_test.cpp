@@ -1,8 +1,5 @@
 #include "platform/x11/x11_workspace.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/x11/x11_icon_image.h"
 #include "platform/x11/x11_window_server.h"
 #include "x11_desktop_fixture.h"
@@ -10,24 +7,15 @@
 namespace tovalo::x11::testing {
 namespace {
 
-class X11WorkspaceTest : public X11DesktopTest {
-  protected:
-    // Installs a desktop entry in the session's XDG_DATA_HOME and indexes that folder.
-    std::shared_ptr<const DesktopEntryIndex> installEntry(const std::string& id,
-                                                          const std::string& text) {
-        const auto dataHome = session_->home() / ".local/share";
-        std::filesystem::create_directories(dataHome / "applications");
-        std::ofstream(dataHome / "applications" / (id + ".desktop")) << text;
-        return DesktopEntryIndex::load({dataHome.string()});
-    }
-};
+using X11WorkspaceTest = X11DesktopTest;
 
 TEST_F(X11WorkspaceTest, ResolvesTheApplicationOfAWindowThroughItsDesktopEntry) {
     auto xterm = startXterm("resolved");
     ASSERT_NE(xterm.window, XCB_WINDOW_NONE);
-    const auto index = installEntry("org.example.Terminal",
-                                    "[Desktop Entry]\nType=Application\nName=Example Terminal\n"
-                                    "StartupWMClass=XTerm\nIcon=/nonexistent/terminal.png\n");
+    const auto index =
+        installApplication("org.example.Terminal",
+                           "[Desktop Entry]\nType=Application\nName=Example Terminal\n"
+                           "StartupWMClass=XTerm\nIcon=/nonexistent/terminal.png\n");
     X11Workspace workspace(reader_, index);
 
     const auto app = workspace.runningApplication(xterm.pid);
@@ -37,9 +25,8 @@ TEST_F(X11WorkspaceTest, ResolvesTheApplicationOfAWindowThroughItsDesktopEntry) 
     EXPECT_EQ(app->localizedName(), "Example Terminal");
     EXPECT_FALSE(app->isTerminated());
     EXPECT_EQ(workspace.runningApplications("org.example.Terminal").size(), 1u);
-    EXPECT_EQ(
-        workspace.pathForApplication("org.example.Terminal"),
-        (session_->home() / ".local/share/applications/org.example.Terminal.desktop").string());
+    EXPECT_EQ(workspace.pathForApplication("org.example.Terminal"),
+              (dataDirectory() / "applications/org.example.Terminal.desktop").string());
     EXPECT_EQ(workspace.fullPathForApplication("Example Terminal"),
               workspace.pathForApplication("org.example.Terminal"));
     EXPECT_FALSE(workspace.fullPathForApplication("No Such App"));

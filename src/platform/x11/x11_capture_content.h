@@ -1,17 +1,22 @@
 #pragma once
 
-// Reads what can be captured from the X server for the capture service: the displays (RandR
-// monitors, primary first) and the client windows (_NET_CLIENT_LIST_STACKING, front to back)
-// with their frame, title, pid and owning application as far as the window's own properties
-// tell (the application is named after its WM_CLASS class; matching desktop files is left to
-// the window-server reader). Runs on the capture service's thread, on its connection.
+// Reads what can be captured for the capture service: the displays (RandR monitors, primary
+// first, with the screens port's identifiers) and the managed client windows front to back,
+// each described exactly as the window server, the workspace and the accessibility service
+// describe it (the same reader, the same application identity): its bounds without client-side
+// shadows, its title decoded by type, its owner as the desktop-file id and name. Runs on the
+// capture service's thread, with a reader on that thread's connection.
 
 #include "capture/capture_types.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_client_window_reader.h"
+#include "platform/x11/x11_desktop_entry_index.h"
 
 namespace tovalo::x11 {
 
-SCShareableContent readShareableContent(Connection& connection, bool excludingDesktopWindows,
-                                        bool onScreenWindowsOnly);
+// Nullopt when the connection broke while reading.
+std::optional<SCShareableContent> readShareableContent(const ClientWindowReader& reader,
+                                                       const DesktopEntryIndex& applications,
+                                                       bool excludingDesktopWindows,
+                                                       bool onScreenWindowsOnly);
 
 }  // namespace tovalo::x11

@@ -95,6 +95,7 @@ CaptureEngine::CaptureEngine(std::shared_ptr<Connection> connection,
                              std::uint8_t damageEventBase, bool canShareMemory,
                              FrameDelivery delivery)
     : connection_(std::move(connection)),
+      windows_(connection_),
       runtime_(std::move(runtime)),
       wakeFd_(wakeFd),
       damageEventBase_(damageEventBase),

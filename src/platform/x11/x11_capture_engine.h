@@ -23,6 +23,7 @@
 
 #include "base/cancellation.h"
 #include "base/dispatch_runtime.h"
+#include "platform/x11/x11_client_window_reader.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_frame_delivery.h"
 
@@ -61,6 +62,8 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     // ---- Service thread only ----
     Connection& connection() const { return *connection_; }
     const std::shared_ptr<Connection>& sharedConnection() const { return connection_; }
+    // Client windows as every other part of the backend reads them, on this connection.
+    const ClientWindowReader& windows() const { return windows_; }
     bool canShareMemory() const { return canShareMemory_; }
     FrameDelivery frameDelivery() const { return delivery_; }
     bool isServiceThread() const;
@@ -102,6 +105,7 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     std::optional<TimePoint> eventsCanWaitUntil() const;
 
     const std::shared_ptr<Connection> connection_;
+    const ClientWindowReader windows_;
     const std::shared_ptr<DispatchRuntime> runtime_;
     const int wakeFd_;
     const std::uint8_t damageEventBase_;

@@ -7,17 +7,20 @@
 namespace tovalo::x11 {
 
 std::shared_ptr<X11CaptureService> X11CaptureService::create(
-    const std::string& displayName, std::shared_ptr<DispatchRuntime> runtime, Error* error,
-    FrameDelivery delivery) {
+    const std::string& displayName, std::shared_ptr<DispatchRuntime> runtime,
+    std::shared_ptr<const DesktopEntryIndex> applications, Error* error, FrameDelivery delivery) {
     auto engine = CaptureEngine::start(displayName, std::move(runtime), error, delivery);
     if (!engine) {
         return nullptr;
     }
-    return std::shared_ptr<X11CaptureService>(new X11CaptureService(std::move(engine)));
+    return std::shared_ptr<X11CaptureService>(
+        new X11CaptureService(std::move(engine), std::move(applications)));
 }
 
-X11CaptureService::X11CaptureService(std::shared_ptr<CaptureEngine> engine)
-    : engine_(std::move(engine)) {}
+X11CaptureService::X11CaptureService(std::shared_ptr<CaptureEngine> engine,
+                                     std::shared_ptr<const DesktopEntryIndex> applications)
+    : engine_(std::move(engine)),
+      applications_(applications ? std::move(applications) : DesktopEntryIndex::load({})) {}
 
 X11CaptureService::~X11CaptureService() {
     engine_->shutdown();
@@ -26,18 +29,22 @@ X11CaptureService::~X11CaptureService() {
 void X11CaptureService::getShareableContent(
     bool excludingDesktopWindows, bool onScreenWindowsOnly,
     std::function<void(ShareableContentResult)> completion) {
-    engine_->post([engine = engine_.get(), completion = std::move(completion),
-                   excludingDesktopWindows, onScreenWindowsOnly](bool onServiceThread) {
+    engine_->post([engine = engine_.get(), applications = applications_,
+                   completion = std::move(completion), excludingDesktopWindows,
+                   onScreenWindowsOnly](bool onServiceThread) {
         if (!completion) {
             return;
         }
-        if (!onServiceThread || engine->connection().hasFailed()) {
+        auto content = onServiceThread && !engine->connection().hasFailed()
+                           ? readShareableContent(engine->windows(), *applications,
+                                                  excludingDesktopWindows, onScreenWindowsOnly)
+                           : std::nullopt;
+        if (!content) {
             completion(
                 captureError(kCaptureErrorNoCaptureSource, "The capture service has no X server."));
             return;
         }
-        completion(readShareableContent(engine->connection(), excludingDesktopWindows,
-                                        onScreenWindowsOnly));
+        completion(std::move(*content));
     });
 }
 

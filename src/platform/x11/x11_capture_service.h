@@ -15,15 +15,18 @@
 #include "base/dispatch_runtime.h"
 #include "capture/capture_service.h"
 #include "platform/x11/x11_capture_engine.h"
+#include "platform/x11/x11_desktop_entry_index.h"
 
 namespace tovalo::x11 {
 
 class X11CaptureService final : public CaptureService {
   public:
-    // Connects to `displayName` (empty: $DISPLAY). Pacing timers and timestamps use `runtime`.
-    // Nullptr with `error` filled when there is no X server or it cannot capture windows.
+    // Connects to `displayName` (empty: $DISPLAY). Pacing timers and timestamps use `runtime`;
+    // windows are named after their entries in `applications`. Nullptr with `error` filled when
+    // there is no X server or it cannot capture windows.
     static std::shared_ptr<X11CaptureService> create(
-        const std::string& displayName, std::shared_ptr<DispatchRuntime> runtime, Error* error,
+        const std::string& displayName, std::shared_ptr<DispatchRuntime> runtime,
+        std::shared_ptr<const DesktopEntryIndex> applications, Error* error,
         FrameDelivery delivery = FrameDelivery::clientPixels);
     ~X11CaptureService() override;
     X11CaptureService(const X11CaptureService&) = delete;
@@ -44,9 +47,11 @@ class X11CaptureService final : public CaptureService {
     void waitUntilIdle();
 
   private:
-    explicit X11CaptureService(std::shared_ptr<CaptureEngine> engine);
+    X11CaptureService(std::shared_ptr<CaptureEngine> engine,
+                      std::shared_ptr<const DesktopEntryIndex> applications);
 
     const std::shared_ptr<CaptureEngine> engine_;
+    const std::shared_ptr<const DesktopEntryIndex> applications_;
 };
 
 }  // namespace tovalo::x11

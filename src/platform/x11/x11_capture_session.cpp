@@ -2,6 +2,8 @@
 
 #include <xcb/shm.h>
 
+#include <algorithm>
+
 #include "platform/x11/x11_frame_image.h"
 #include "platform/x11/x11_frame_scaler.h"
 #include "platform/x11/x11_image_read.h"
@@ -139,7 +141,8 @@ void CaptureSession::captureSurface() {
     target_->takeChanges();
     const TimePoint now = engine_.runtime().now();
     lastFrameAt_ = now;
-    VideoFrameRef frame = std::make_shared<const SurfaceFrame>(target_->namedPixmap(), now);
+    VideoFrameRef frame =
+        std::make_shared<const SurfaceFrame>(target_->namedPixmap(), target_->visibleArea(), now);
     if (callbacks_.onFrame) {
         callbacks_.onFrame(frame);
     }
@@ -151,8 +154,10 @@ void CaptureSession::capture() {
         captureSurface();
         return;
     }
-    const std::uint32_t sourceWidth = target_->width();
-    const std::uint32_t sourceHeight = target_->height();
+    // Only what the window shows: a client-side shadow around it is left out.
+    const PixelArea area = target_->visibleArea();
+    const auto sourceWidth = static_cast<std::uint32_t>(std::max(area.width, 0));
+    const auto sourceHeight = static_cast<std::uint32_t>(std::max(area.height, 0));
     const std::uint32_t width = configuration_.width != 0 ? configuration_.width : sourceWidth;
     const std::uint32_t height = configuration_.height != 0 ? configuration_.height : sourceHeight;
     if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0) {
@@ -175,13 +180,12 @@ void CaptureSession::capture() {
     }
     const ShmSegment* into = scaled ? scratch_.get() : buffer.get();
     target_->takeChanges();
-    bool ok = into != nullptr && read(*into, sourceWidth, sourceHeight);
+    bool ok = into != nullptr && read(*into, area);
     if (ok) {
         // Events that came before the pixels (the window's end, a resize) decide whether the
         // picture may still be shown: a named pixmap outlives its window.
         engine_.dispatchQueuedEvents();
-        ok = !ended_ && target_->isReadable() && target_->width() == sourceWidth &&
-             target_->height() == sourceHeight;
+        ok = !ended_ && target_->isReadable() && target_->visibleArea() == area;
     }
     if (ok && scaled) {
         ok = scalePixels(
@@ -205,25 +209,28 @@ void CaptureSession::capture() {
     schedule();
 }
 
-bool CaptureSession::read(const ShmSegment& into, std::uint32_t width, std::uint32_t height) {
+bool CaptureSession::read(const ShmSegment& into, const PixelArea& area) {
     Connection& connection = engine_.connection();
-    const auto w = static_cast<std::uint16_t>(width);
-    const auto h = static_cast<std::uint16_t>(height);
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-    if (into.size() < bytes) {
+    const std::size_t bytes =
+        static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4;
+    if (area.width <= 0 || area.height <= 0 || area.width > 0xffff || area.height > 0xffff ||
+        into.size() < bytes) {
         return false;
     }
     xcb_generic_error_t* rawError = nullptr;
     if (into.segment() != XCB_NONE) {
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             connection.get(),
-            xcb_shm_get_image(connection.get(), target_->pixmap(), 0, 0, w, h, ~0u,
+            xcb_shm_get_image(connection.get(), target_->pixmap(),
+                              static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                              static_cast<std::uint16_t>(area.width),
+                              static_cast<std::uint16_t>(area.height), ~0u,
                               XCB_IMAGE_FORMAT_Z_PIXMAP, into.segment(), 0),
             &rawError));
         Reply<xcb_generic_error_t> error(rawError);
         return reply && !error;
     }
-    return readZPixmap(connection.get(), target_->pixmap(), w, h, into.data());
+    return readZPixmap(connection.get(), target_->pixmap(), area, into.data());
 }
 
 }  // namespace tovalo::x11

@@ -58,7 +58,7 @@ class CaptureSession final : public CaptureTarget::Listener {
     void schedule();
     void capture();
     void captureSurface();
-    bool read(const ShmSegment& into, std::uint32_t width, std::uint32_t height);
+    bool read(const ShmSegment& into, const PixelArea& area);
 
     CaptureEngine& engine_;
     const std::shared_ptr<CaptureTarget> target_;

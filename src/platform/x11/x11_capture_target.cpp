@@ -45,25 +45,6 @@ bool CaptureTarget::isReadable() const {
     return !gone_ && pixmap_ && clientMapped_ && frameMapped_;
 }
 
-xcb_window_t CaptureTarget::topLevelOf(xcb_window_t window, Error* error) {
-    Connection& connection = engine_.connection();
-    for (int depth = 0; depth < 64; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(
-            connection.get(), xcb_query_tree(connection.get(), window), nullptr));
-        if (!tree) {
-            break;
-        }
-        if (tree->parent == tree->root || tree->parent == XCB_NONE) {
-            return window;
-        }
-        window = tree->parent;
-    }
-    if (error) {
-        *error = captureError(kCaptureErrorNoCaptureSource, "The window is not available.");
-    }
-    return XCB_NONE;
-}
-
 bool CaptureTarget::attach(Error* error) {
     Connection& connection = engine_.connection();
     auto fail = [&](const std::string& what, const std::optional<ProtocolError>& protocol) {
@@ -89,10 +70,13 @@ bool CaptureTarget::attach(Error* error) {
         return fail("Reading the window", std::nullopt);
     }
     clientMapped_ = clientAttributes->map_state != XCB_MAP_STATE_UNMAPPED;
-    frame_ = topLevelOf(client_, error);
-    if (frame_ == XCB_NONE) {
+    const ClientWindowReader& windows = engine_.windows();
+    const auto frame = windows.frameOf(client_);
+    if (!frame) {
         return fail("Finding the window's frame", std::nullopt);
     }
+    frame_ = *frame;
+    frameExtents_ = windows.frameExtents(client_);
     if (frame_ != client_) {
         const std::uint32_t frameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         if (auto protocol = connection.check(xcb_change_window_attributes_checked(
@@ -167,6 +151,27 @@ void CaptureTarget::takeChanges() {
 void CaptureTarget::freePixmap() {
     // Freed on the server once no frame holds it any more.
     pixmap_.reset();
+    visibleArea_ = {};
+}
+
+bool CaptureTarget::updateVisibleArea() {
+    PixelArea area;
+    if (pixmap_) {
+        // The X border around the frame is not part of the window's bounds either.
+        const double border = frameBorder_;
+        const Rect visible = ClientWindowReader::insetByFrameExtents(
+            Rect(border, border, pixmap_->width() - 2 * border, pixmap_->height() - 2 * border),
+            frameExtents_);
+        area = PixelArea{static_cast<std::int32_t>(visible.origin.x),
+                         static_cast<std::int32_t>(visible.origin.y),
+                         static_cast<std::int32_t>(visible.size.width),
+                         static_cast<std::int32_t>(visible.size.height)};
+    }
+    if (area == visibleArea_) {
+        return false;
+    }
+    visibleArea_ = area;
+    return true;
 }
 
 void CaptureTarget::renamePixmap() {
@@ -181,16 +186,21 @@ void CaptureTarget::renamePixmap() {
             xcb_composite_name_window_pixmap_checked(connection.get(), frame_, pixmap))) {
         return;
     }
+    auto frameCookie = xcb_get_geometry(connection.get(), frame_);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
         connection.get(), xcb_get_geometry(connection.get(), pixmap), nullptr));
+    Reply<xcb_get_geometry_reply_t> frameGeometry(
+        xcb_get_geometry_reply(connection.get(), frameCookie, nullptr));
     // Frames are 32 bits per pixel; other depths are not captured.
-    if (!geometry || (geometry->depth != 24 && geometry->depth != 32)) {
+    if (!geometry || !frameGeometry || (geometry->depth != 24 && geometry->depth != 32)) {
         xcb_free_pixmap(connection.get(), pixmap);
         return;
     }
     pixmap_ =
         std::make_shared<const NamedPixmap>(engine_.sharedConnection(), pixmap, geometry->width,
                                             geometry->height, geometry->depth, frameVisual_);
+    frameBorder_ = frameGeometry->border_width;
+    updateVisibleArea();
 }
 
 std::optional<std::uint32_t> CaptureTarget::readWmState() {
@@ -324,6 +334,17 @@ void CaptureTarget::handleEvent(const xcb_generic_event_t* event) {
         }
         case XCB_PROPERTY_NOTIFY: {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (property->window != client_) {
+                return;
+            }
+            if (property->atom == connection.atom("_GTK_FRAME_EXTENTS")) {
+                // The client grew or dropped its shadow (maximised, tiled): show what it shows.
+                frameExtents_ = engine_.windows().frameExtents(client_);
+                if (updateVisibleArea() && isReadable()) {
+                    notifyChanged();
+                }
+                return;
+            }
             if (property->atom != connection.atom("WM_STATE") || clientMapped_) {
                 return;
             }

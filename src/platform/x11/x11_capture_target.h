@@ -2,8 +2,10 @@
 
 // One source window as the capture service follows it on the server: the window manager's frame
 // around the client (the client itself when it is unmanaged) redirected off-screen, its pixmap
-// named again after every resize and map, a DAMAGE object reporting changes, and the client's
-// fate: hidden (minimised, other desktop) or gone (destroyed, withdrawn). A named pixmap
+// named again after every resize and map, the part of it the user sees (the frame without the
+// shadow margins a client-side-decorated client announces in _GTK_FRAME_EXTENTS, exactly the
+// window's bounds everywhere else in the backend), a DAMAGE object reporting changes, and the
+// client's fate: hidden (minimised, other desktop) or gone (destroyed, withdrawn). A named pixmap
 // outlives its window, so reads are only allowed while the window is known to be shown.
 // Shared by the capture sessions of that window; lives on the engine's service thread.
 
@@ -17,6 +19,7 @@
 
 #include "base/error.h"
 #include "platform/x11/x11_named_pixmap.h"
+#include "platform/x11/x11_pixel_area.h"
 
 namespace tovalo::x11 {
 
@@ -50,8 +53,8 @@ class CaptureTarget {
     xcb_pixmap_t pixmap() const { return pixmap_ ? pixmap_->id() : xcb_pixmap_t{XCB_NONE}; }
     // The current picture; frames hold it so it outlives the next rename while they are shown.
     const std::shared_ptr<const NamedPixmap>& namedPixmap() const { return pixmap_; }
-    std::uint32_t width() const { return pixmap_ ? pixmap_->width() : 0; }
-    std::uint32_t height() const { return pixmap_ ? pixmap_->height() : 0; }
+    // The part of the pixmap the window shows; empty without a pixmap.
+    const PixelArea& visibleArea() const { return visibleArea_; }
     xcb_window_t client() const { return client_; }
     xcb_window_t frame() const { return frame_; }
 
@@ -71,18 +74,22 @@ class CaptureTarget {
     // Names the frame's pixmap again (the old one shows the old size or nothing).
     void renamePixmap();
     void freePixmap();
+    // Recomputes the visible area; true when it changed.
+    bool updateVisibleArea();
     void becomeGone(const std::string& reason);
     void notifyChanged();
     // The client's ICCCM state: 0 withdrawn, 1 normal, 3 iconic; nullopt when it has none.
     std::optional<std::uint32_t> readWmState();
-    xcb_window_t topLevelOf(xcb_window_t window, Error* error);
 
     CaptureEngine& engine_;
     const xcb_window_t client_;
     xcb_window_t frame_ = XCB_NONE;
     xcb_damage_damage_t damage_ = XCB_NONE;
     xcb_visualid_t frameVisual_ = XCB_NONE;
+    std::uint32_t frameBorder_ = 0;
+    std::vector<std::uint32_t> frameExtents_;
     std::shared_ptr<const NamedPixmap> pixmap_;
+    PixelArea visibleArea_;
     bool redirected_ = false;
     bool clientMapped_ = false;
     bool frameMapped_ = false;

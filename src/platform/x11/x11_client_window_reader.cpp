@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/utf8.h"
+#include "platform/x11/x11_text_property.h"
 
 namespace tovalo::x11 {
 
@@ -37,13 +37,9 @@ std::vector<std::uint32_t> numbersOf(const PropertyReply& reply) {
     return {values, values + count};
 }
 
-std::optional<std::string> textOf(const PropertyReply& reply, bool isLatin1) {
-    if (!reply || reply->format != 8) {
-        return std::nullopt;
-    }
-    const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-    return propertyText(data, length, isLatin1);
+std::string_view bytesOf(const PropertyReply& reply) {
+    return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
 }
 
 bool contains(const std::vector<std::uint32_t>& values, xcb_atom_t atom) {
@@ -51,26 +47,6 @@ bool contains(const std::vector<std::uint32_t>& values, xcb_atom_t atom) {
 }
 
 }  // namespace
-
-std::string propertyText(const char* data, std::size_t length, bool isLatin1) {
-    std::string_view raw(data, length);
-    // Lists of strings are NUL-separated; a title is the first one.
-    raw = raw.substr(0, raw.find('\0'));
-    if (!isLatin1) {
-        return sanitizeUtf8(raw);
-    }
-    std::string text;
-    for (const char ch : raw) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80) {
-            text.push_back(ch);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return text;
-}
 
 bool ClientWindowInfo::isOnScreen(std::optional<std::uint32_t> currentDesktop) const {
     const bool onCurrentDesktop =
@@ -156,26 +132,53 @@ std::optional<Rect> ClientWindowReader::frameBounds(
     if (!geometry || !origin) {
         return std::nullopt;
     }
-    Rect rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    if (extents.size() == 4) {
-        // left, right, top, bottom: the client draws its own shadow there.
-        const double left = extents[0];
-        const double right = extents[1];
-        const double top = extents[2];
-        const double bottom = extents[3];
-        if (left + right < rect.size.width && top + bottom < rect.size.height) {
-            rect = Rect(rect.origin.x + left, rect.origin.y + top, rect.size.width - left - right,
-                        rect.size.height - top - bottom);
-        }
+    return insetByFrameExtents(
+        Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height), extents);
+}
+
+Rect ClientWindowReader::insetByFrameExtents(const Rect& frame,
+                                             const std::vector<std::uint32_t>& extents) {
+    if (extents.size() != 4) {
+        return frame;
     }
-    return rect;
+    // left, right, top, bottom: the client draws its own shadow there.
+    const double left = extents[0];
+    const double right = extents[1];
+    const double top = extents[2];
+    const double bottom = extents[3];
+    if (left + right >= frame.size.width || top + bottom >= frame.size.height) {
+        return frame;
+    }
+    return Rect(frame.origin.x + left, frame.origin.y + top, frame.size.width - left - right,
+                frame.size.height - top - bottom);
+}
+
+TextEncoding ClientWindowReader::encodingOf(xcb_atom_t type) const {
+    if (type == XCB_ATOM_STRING) {
+        return TextEncoding::latin1;
+    }
+    if (type == connection_->atom("COMPOUND_TEXT")) {
+        return TextEncoding::compoundText;
+    }
+    return TextEncoding::utf8;
+}
+
+std::optional<std::string> ClientWindowReader::text(const PropertyReply& reply) const {
+    if (!reply || reply->format != 8) {
+        return std::nullopt;
+    }
+    return decodeTextProperty(bytesOf(reply), encodingOf(reply->type));
+}
+
+std::vector<std::uint32_t> ClientWindowReader::frameExtents(xcb_window_t window) const {
+    auto* c = connection_->get();
+    return numbersOf(takeProperty(
+        c,
+        requestProperty(c, window, connection_->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4)));
 }
 
 std::optional<Rect> ClientWindowReader::bounds(xcb_window_t window) const {
-    auto* c = connection_->get();
-    auto extentsCookie =
-        requestProperty(c, window, connection_->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    auto extents = numbersOf(takeProperty(c, extentsCookie));
+    const auto extents = frameExtents(window);
     const auto frame = frameOf(window);
     if (!frame) {
         return std::nullopt;
@@ -218,9 +221,9 @@ int ClientWindowReader::layerFor(const std::vector<std::uint32_t>& windowTypes) 
 std::optional<ClientWindowInfo> ClientWindowReader::read(xcb_window_t window) const {
     auto* c = connection_->get();
     Connection& x = *connection_;
-    const xcb_atom_t utf8 = x.atom("UTF8_STRING");
     auto attributesCookie = xcb_get_window_attributes(c, window);
-    auto netNameCookie = requestProperty(c, window, x.atom("_NET_WM_NAME"), utf8);
+    // Any type: titles come as UTF8_STRING, STRING or COMPOUND_TEXT whatever the property.
+    auto netNameCookie = requestProperty(c, window, x.atom("_NET_WM_NAME"), XCB_ATOM_ANY);
     auto nameCookie = requestProperty(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
     auto pidCookie = requestProperty(c, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
     auto typeCookie = requestProperty(c, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
@@ -232,7 +235,7 @@ std::optional<ClientWindowInfo> ClientWindowReader::read(xcb_window_t window) co
     auto wmStateCookie = requestProperty(c, window, x.atom("WM_STATE"), XCB_ATOM_ANY, 2);
     auto extentsCookie =
         requestProperty(c, window, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    auto classCookie = requestProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    auto classCookie = requestProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_ANY);
     auto gtkIDCookie = requestProperty(c, window, x.atom("_GTK_APPLICATION_ID"), XCB_ATOM_ANY);
     auto kdeCookie = requestProperty(c, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), XCB_ATOM_ANY);
 
@@ -256,15 +259,15 @@ std::optional<ClientWindowInfo> ClientWindowReader::read(xcb_window_t window) co
 
     ClientWindowInfo info;
     info.window = window;
-    if (auto title = textOf(netName, false)) {
-        info.title = std::move(title);
-    } else if (name) {
-        info.title = textOf(name, name->type == XCB_ATOM_STRING);
+    info.title = text(netName);
+    if (!info.title) {
+        info.title = text(name);
     }
     if (!pid.empty()) {
         info.pid = static_cast<ProcessID>(pid.front());
     }
-    info.layer = layerFor(types);
+    // The root is the desktop's background, behind every window.
+    info.layer = window == x.root() ? WindowLayer::desktop : layerFor(types);
     if (!desktop.empty()) {
         info.desktop = desktop.front();
     }
@@ -274,18 +277,17 @@ std::optional<ClientWindowInfo> ClientWindowReader::read(xcb_window_t window) co
     if (!wmState.empty()) {
         info.wmState = wmState.front();
     }
-    if (wmClass && wmClass->format == 8) {
-        const auto* data = static_cast<const char*>(xcb_get_property_value(wmClass.get()));
-        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(wmClass.get()));
-        const std::string_view both(data, length);
-        const auto split = both.find('\0');
-        info.wmClassInstance = propertyText(data, length, true);
-        if (split != std::string_view::npos) {
-            info.wmClassClass = propertyText(data + split + 1, length - split - 1, true);
+    // The instance and the class, each ending in a NUL.
+    if (auto instance = text(wmClass)) {
+        info.wmClassInstance = std::move(*instance);
+        const std::string_view both = bytesOf(wmClass);
+        if (const auto split = both.find('\0'); split != std::string_view::npos) {
+            info.wmClassClass =
+                decodeTextProperty(both.substr(split + 1), encodingOf(wmClass->type));
         }
     }
-    info.gtkApplicationID = textOf(gtkID, false).value_or("");
-    info.kdeDesktopFile = textOf(kde, false).value_or("");
+    info.gtkApplicationID = text(gtkID).value_or("");
+    info.kdeDesktopFile = text(kde).value_or("");
 
     const auto frame = frameOf(window);
     if (!frame) {

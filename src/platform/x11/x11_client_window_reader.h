@@ -19,6 +19,7 @@
 #include "base/geometry.h"
 #include "capture/capture_types.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_text_property.h"
 
 namespace tovalo::x11 {
 
@@ -41,9 +42,9 @@ struct ClientWindowInfo {
     xcb_window_t frame = XCB_WINDOW_NONE;
     // Frame geometry without _GTK_FRAME_EXTENTS, in root (top-left origin) pixels.
     Rect bounds;
-    std::optional<std::string> title;  // _NET_WM_NAME, else WM_NAME
+    std::optional<std::string> title;  // _NET_WM_NAME, else WM_NAME, decoded by type
     ProcessID pid = 0;                 // 0 when the client does not say
-    int layer = WindowLayer::normal;
+    int layer = WindowLayer::normal;   // the root window is the desktop's background
     double alpha = 1.0;
     std::optional<std::uint32_t> desktop;
     bool viewable = false;
@@ -75,6 +76,10 @@ class ClientWindowReader {
     std::optional<ClientWindowInfo> read(xcb_window_t window) const;
     // Only the bounds (fewer requests); nullopt when the window is gone.
     std::optional<Rect> bounds(xcb_window_t window) const;
+    // The client's _GTK_FRAME_EXTENTS (left, right, top, bottom); empty when it sets none.
+    std::vector<std::uint32_t> frameExtents(xcb_window_t window) const;
+    // `frame` without the margins `extents` name, where they leave something of it.
+    static Rect insetByFrameExtents(const Rect& frame, const std::vector<std::uint32_t>& extents);
     // The window manager's top-level window holding `window` (the window itself when it is
     // not reparented); nullopt when it is gone.
     std::optional<xcb_window_t> frameOf(xcb_window_t window) const;
@@ -97,11 +102,11 @@ class ClientWindowReader {
   private:
     std::optional<Rect> frameBounds(xcb_window_t frame,
                                     const std::vector<std::uint32_t>& extents) const;
+    // An 8-bit text property's value decoded by its type; nullopt when absent.
+    std::optional<std::string> text(const Reply<xcb_get_property_reply_t>& reply) const;
+    TextEncoding encodingOf(xcb_atom_t type) const;
 
     const std::shared_ptr<Connection> connection_;
 };
-
-// Text of a property value: UTF-8 as is (made valid), Latin-1 (STRING) converted.
-std::string propertyText(const char* data, std::size_t length, bool isLatin1);
 
 }  // namespace tovalo::x11

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/x11/x11_pixel_area.h"
+
 namespace tovalo::x11 {
 
-// Copies `width` × `height` pixels of `drawable` into `into` (at least width * height * 4
-// bytes); false when the server refuses or answers short.
-bool readZPixmap(xcb_connection_t* connection, xcb_drawable_t drawable, std::uint16_t width,
-                 std::uint16_t height, std::uint8_t* into);
+// Copies the pixels of `area` of `drawable` into `into` (at least width * height * 4 bytes);
+// false when the server refuses or answers short, or the area is beyond the protocol's sizes.
+bool readZPixmap(xcb_connection_t* connection, xcb_drawable_t drawable, const PixelArea& area,
+                 std::uint8_t* into);
 
 }  // namespace tovalo::x11

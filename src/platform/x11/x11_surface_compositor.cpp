@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tovalo::x11 {
@@ -72,8 +73,7 @@ bool SurfaceCompositor::useSource(const std::shared_ptr<const NamedPixmap>& pixm
     }
     // Holding the pixmap keeps its id from being freed (and reused) under the picture.
     source_ = pixmap;
-    scaleX_ = 0;
-    scaleY_ = 0;
+    transform_ = {};
     filter_.clear();
     if (!pixmap) {
         return false;
@@ -91,17 +91,15 @@ bool SurfaceCompositor::useSource(const std::shared_ptr<const NamedPixmap>& pixm
     return true;
 }
 
-void SurfaceCompositor::setScale(const NamedPixmap& pixmap, Area target) {
-    // The transform maps the target's pixels back to the source's.
-    const double sx = static_cast<double>(pixmap.width()) / target.width;
-    const double sy = static_cast<double>(pixmap.height()) / target.height;
-    const xcb_render_fixed_t fx = fixed(sx);
-    const xcb_render_fixed_t fy = fixed(sy);
-    if (fx != scaleX_ || fy != scaleY_) {
-        const xcb_render_transform_t transform{fx, 0, 0, 0, fy, 0, 0, 0, fixed(1.0)};
+void SurfaceCompositor::setTransform(const SurfaceFrame& frame, Area target) {
+    // Scaled, then moved to the frame's area: pixels outside it (a client's shadow) never show.
+    const double sx = static_cast<double>(frame.width()) / target.width;
+    const double sy = static_cast<double>(frame.height()) / target.height;
+    const xcb_render_transform_t transform{
+        fixed(sx), 0, fixed(frame.area().x), 0, fixed(sy), fixed(frame.area().y), 0, 0, fixed(1.0)};
+    if (std::memcmp(&transform, &transform_, sizeof transform) != 0) {
         xcb_render_set_picture_transform(connection_, sourcePicture_, transform);
-        scaleX_ = fx;
-        scaleY_ = fy;
+        transform_ = transform;
     }
     // Smooth when shrinking; enlarged pixels stay sharp (and 1:1 is a plain copy).
     const std::string filter = (sx > 1.0 || sy > 1.0) ? "bilinear" : "nearest";
@@ -168,7 +166,7 @@ bool SurfaceCompositor::draw(const SurfaceFrame& frame, Area target, Area window
         clear(window);
         return false;
     }
-    setScale(*frame.pixmap(), target);
+    setTransform(frame, target);
     clearAround(target, window);
     xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, sourcePicture_, opacityMask(opacity),
                          windowPicture_, 0, 0, 0, 0, static_cast<std::int16_t>(target.x),

@@ -20,12 +20,7 @@ namespace tovalo::x11 {
 class SurfaceCompositor {
   public:
     // A rectangle in the window's pixels.
-    struct Area {
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-    };
+    using Area = PixelArea;
 
     // `connection` is not owned and must outlive the compositor.
     SurfaceCompositor(xcb_connection_t* connection, xcb_window_t window);
@@ -37,15 +32,17 @@ class SurfaceCompositor {
     bool isUsable() const { return windowPicture_ != XCB_NONE; }
     xcb_window_t window() const { return window_; }
 
-    // Shows `frame` scaled into `target` and clears the rest of the `windowSize` area; an empty
-    // target or zero opacity only clears. False when nothing could be drawn.
+    // Shows `frame` (its area of its pixmap) scaled into `target` and clears the rest of the
+    // `windowSize` area; an empty target or zero opacity only clears. False when nothing could be
+    // drawn.
     bool draw(const SurfaceFrame& frame, Area target, Area window, double opacity);
     // Clears `window` to transparent.
     void clear(Area window);
 
   private:
     bool useSource(const std::shared_ptr<const NamedPixmap>& pixmap);
-    void setScale(const NamedPixmap& pixmap, Area target);
+    // Maps the target's pixels back to the frame's area of its pixmap.
+    void setTransform(const SurfaceFrame& frame, Area target);
     xcb_render_picture_t opacityMask(double opacity);
     void clearAround(Area target, Area window);
 
@@ -56,8 +53,7 @@ class SurfaceCompositor {
     std::shared_ptr<const NamedPixmap> source_;
     xcb_render_picture_t sourcePicture_ = XCB_NONE;
     // The transform and filter last set on the source picture, so unchanged ones are not resent.
-    std::int32_t scaleX_ = 0;
-    std::int32_t scaleY_ = 0;
+    xcb_render_transform_t transform_{};
     std::string filter_;
 
     xcb_render_picture_t mask_ = XCB_NONE;

@@ -1,6 +1,7 @@
 #pragma once
 
-// A frame that stays on the X server: the source window's named pixmap as it is when drawn.
+// A frame that stays on the X server: the source window's named pixmap as it is when drawn, or
+// the part of it the window shows (a client-side-decorated window's picture without its shadow).
 // Whoever can draw with the server (the overlay, through XRender) composites it there and never
 // moves the pixels through this process; anyone else gets them read from the server the first
 // time data() is asked for (once, then kept; the picture is the window as it was at that moment,
@@ -13,15 +14,19 @@
 
 #include "capture/video_frame.h"
 #include "platform/x11/x11_named_pixmap.h"
+#include "platform/x11/x11_pixel_area.h"
 
 namespace tovalo::x11 {
 
 class SurfaceFrame final : public VideoFrame {
   public:
+    // The whole pixmap.
     SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, TimePoint timestamp);
+    // `area` of the pixmap (within it).
+    SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, PixelArea area, TimePoint timestamp);
 
-    std::uint32_t width() const override { return pixmap_->width(); }
-    std::uint32_t height() const override { return pixmap_->height(); }
+    std::uint32_t width() const override { return static_cast<std::uint32_t>(area_.width); }
+    std::uint32_t height() const override { return static_cast<std::uint32_t>(area_.height); }
     std::size_t bytesPerRow() const override { return static_cast<std::size_t>(width()) * 4; }
     // Reads the pixels on first use (a round trip to the server); nullptr when that failed.
     const std::uint8_t* data() const override;
@@ -29,9 +34,12 @@ class SurfaceFrame final : public VideoFrame {
     bool isValid() const override { return true; }
 
     const std::shared_ptr<const NamedPixmap>& pixmap() const { return pixmap_; }
+    // Where the frame's picture lies in the pixmap.
+    const PixelArea& area() const { return area_; }
 
   private:
     const std::shared_ptr<const NamedPixmap> pixmap_;
+    const PixelArea area_;
     const TimePoint timestamp_;
     mutable std::once_flag readOnce_;
     mutable std::vector<std::uint8_t> pixels_;

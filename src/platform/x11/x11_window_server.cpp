@@ -39,10 +39,11 @@ ValueMap X11WindowServer::record(const ClientWindowInfo& window, const std::stri
 
 std::optional<ValueList> X11WindowServer::copyWindowInfo(WindowListOption options,
                                                          WindowID relativeToWindow) {
-    const auto windows = reader_->clientWindowsFrontToBack();
+    auto windows = reader_->clientWindowsFrontToBack();
     if (!windows) {
         return std::nullopt;
     }
+    windows->push_back(reader_->connection().root());
     const bool including = (options & WindowListOptions::includingWindow) != 0;
     const bool above = (options & WindowListOptions::onScreenAboveWindow) != 0;
     const bool below = (options & WindowListOptions::onScreenBelowWindow) != 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 // The window server's list on X: one record per managed client window, front to back (the
-// window manager's stacking order), keyed by the client window's XID. Bounds are the frame as
+// window manager's stacking order), keyed by the client window's XID, and behind them the root
+// window as the desktop element it is (desktop layer, no owner), so asking about the root tells
+// that it is the desktop rather than that no such window exists. Bounds are the frame as
 // the user sees it (without client-side shadow margins), the title is _NET_WM_NAME or WM_NAME,
 // the owner is the _NET_WM_PID process named after its desktop entry (else its WM_CLASS), the
 // layer follows the window type, alpha the _NET_WM_WINDOW_OPACITY. A window is on screen while

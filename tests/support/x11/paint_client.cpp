@@ -1,16 +1,25 @@
-// tovalo_paint_client: a tiny X client for the capture tests. Maps one window of a given size
-// and title and fills it with one solid colour (the window background, so the server repaints
-// it by itself). The colour changes on each line read from standard input, or on a timer.
+// tovalo_paint_client: a tiny X client for the capture and window tests. Maps one window of a
+// given size and title and fills it with one solid colour (the window background, so the server
+// repaints it by itself). The colour changes on each line read from standard input, or on a
+// timer.
 //
 //   tovalo_paint_client [--size WxH] [--position X,Y] [--title T] [--color RRGGBB]
-//                       [--interval-ms N]
+//                       [--interval-ms N] [--class INSTANCE,CLASS]
+//                       [--frame-extents L,R,T,B] [--shadow-color RRGGBB]
+//
+// --class sets WM_CLASS (default tovalo_paint_client,TovaloPaintClient). --frame-extents makes
+// it look like a client-side-decorated window: margins of that size around the content, painted
+// in the shadow colour, announced in _GTK_FRAME_EXTENTS, and no decorations asked of the window
+// manager; the colour then fills only the content.
 //
 // Input lines: "color RRGGBB" paints that colour, "next" (or an empty line) the next colour of
 // a fixed sequence, "withdraw" unmaps the window as a client withdrawing it does, "map" maps it
-// again, "exit" ends the client. After the first paint and after every line the client sets
-// the root window property _TOVALO_PAINT_ACK_<pid> (CARDINAL) to the number of lines handled
-// plus one; the server handles it after the paint, so a test that sees the number knows the
-// pixels are there.
+// again, "text PROPERTY TYPE HEX" sets an 8-bit property of type TYPE (an atom name) to the bytes
+// HEX spells (empty: no bytes), "delete PROPERTY" removes one, "extents L,R,T,B" announces other
+// shadow margins (the painted ones stay), "exit" ends the client. After the first paint and after
+// every line the client sets the root window property _TOVALO_PAINT_ACK_<pid> (CARDINAL) to the
+// number of lines handled plus one; the server handles it after the paint, so a test that sees the
+// number knows the pixels are there.
 
 #include <poll.h>
 #include <unistd.h>
@@ -34,6 +43,11 @@ struct Options {
     std::string title = "tovalo paint client";
     std::uint32_t color = 0x336699;
     int intervalMs = 0;
+    std::string wmClass{"tovalo_paint_client\0TovaloPaintClient\0", 39};
+    // left, right, top, bottom; all zero: an ordinary window
+    std::uint32_t extents[4] = {0, 0, 0, 0};
+    std::uint32_t shadowColor = 0x202020;
+    bool hasExtents() const { return extents[0] + extents[1] + extents[2] + extents[3] > 0; }
 };
 
 // A fixed, well spread sequence of opaque colours.
@@ -75,6 +89,21 @@ bool parse(int argc, char** argv, Options& options) {
             options.color = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 16));
         } else if (flag == "--interval-ms") {
             options.intervalMs = std::atoi(value);
+        } else if (flag == "--class" && std::strchr(value, ',') != nullptr) {
+            const std::string both = value;
+            const auto comma = both.find(',');
+            options.wmClass = both.substr(0, comma) + '\0' + both.substr(comma + 1) + '\0';
+        } else if (flag == "--frame-extents") {
+            unsigned l = 0, r = 0, t = 0, d = 0;
+            if (std::sscanf(value, "%u,%u,%u,%u", &l, &r, &t, &d) != 4) {
+                return false;
+            }
+            options.extents[0] = l;
+            options.extents[1] = r;
+            options.extents[2] = t;
+            options.extents[3] = d;
+        } else if (flag == "--shadow-color") {
+            options.shadowColor = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 16));
         } else {
             return false;
         }
@@ -87,17 +116,38 @@ class Painter {
     Painter(xcb_connection_t* connection, xcb_screen_t* screen, const Options& options)
         : connection_(connection), screen_(screen) {
         window_ = xcb_generate_id(connection);
-        const std::uint32_t values[] = {options.color, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const std::uint32_t values[] = {options.hasExtents() ? options.shadowColor : options.color,
+                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, options.x,
                           options.y, options.width, options.height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        content_ = window_;
+        if (options.hasExtents()) {
+            // The content sits inside the shadow margins; the server paints both by itself.
+            content_ = xcb_generate_id(connection);
+            const auto& e = options.extents;
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, content_, window_,
+                              static_cast<std::int16_t>(e[0]), static_cast<std::int16_t>(e[2]),
+                              static_cast<std::uint16_t>(options.width - e[0] - e[1]),
+                              static_cast<std::uint16_t>(options.height - e[2] - e[3]), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                              &options.color);
+            xcb_map_window(connection, content_);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_,
+                                intern(connection, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+                                e);
+            // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations (none), ...
+            const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
+            const xcb_atom_t motifAtom = intern(connection, "_MOTIF_WM_HINTS");
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, motifAtom, motifAtom,
+                                32, 5, motif);
+        }
         color_ = options.color;
         const xcb_atom_t utf8 = intern(connection, "UTF8_STRING");
         setText(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, options.title);
         setText(intern(connection, "_NET_WM_NAME"), utf8, options.title);
-        const std::string wmClass("tovalo_paint_client\0TovaloPaintClient\0", 39);
-        setText(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
+        setText(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, options.wmClass);
         const auto pid = static_cast<std::uint32_t>(getpid());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_,
                             intern(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -117,8 +167,36 @@ class Painter {
 
     void paint(std::uint32_t color) {
         color_ = color;
-        xcb_change_window_attributes(connection_, window_, XCB_CW_BACK_PIXEL, &color_);
-        xcb_clear_area(connection_, 0, window_, 0, 0, 0, 0);
+        xcb_change_window_attributes(connection_, content_, XCB_CW_BACK_PIXEL, &color_);
+        xcb_clear_area(connection_, 0, content_, 0, 0, 0, 0);
+    }
+
+    // "PROPERTY TYPE HEX": raw bytes, so a test controls the exact encoding of a text.
+    bool setRaw(const std::string& arguments) {
+        char property[256] = {};
+        char type[256] = {};
+        char hex[4096] = {};
+        if (std::sscanf(arguments.c_str(), "%255s %255s %4095s", property, type, hex) < 2) {
+            return false;
+        }
+        std::string bytes;
+        for (std::size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2) {
+            const char pair[3] = {hex[i], hex[i + 1], 0};
+            bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+        }
+        setText(intern(connection_, property), intern(connection_, type), bytes);
+        return true;
+    }
+    void announceExtents(const std::string& margins) {
+        std::uint32_t e[4] = {};
+        if (std::sscanf(margins.c_str(), "%u,%u,%u,%u", &e[0], &e[1], &e[2], &e[3]) == 4) {
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_,
+                                intern(connection_, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+                                e);
+        }
+    }
+    void deleteProperty(const std::string& property) {
+        xcb_delete_property(connection_, window_, intern(connection_, property));
     }
     std::uint32_t color() const { return color_; }
 
@@ -151,6 +229,7 @@ class Painter {
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     xcb_window_t window_ = XCB_NONE;
+    xcb_window_t content_ = XCB_NONE;  // where the colour is: the window or its inner part
     xcb_atom_t ackAtom_ = XCB_ATOM_NONE;
     std::uint32_t color_ = 0;
     std::uint32_t acks_ = 0;
@@ -163,7 +242,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--size WxH] [--position X,Y] [--title T] [--color RRGGBB] "
-                     "[--interval-ms N]\n",
+                     "[--interval-ms N] [--class INSTANCE,CLASS] [--frame-extents L,R,T,B] "
+                     "[--shadow-color RRGGBB]\n",
                      argv[0]);
         return 2;
     }
@@ -236,6 +316,12 @@ int main(int argc, char** argv) {
                 painter.withdraw();
             } else if (line == "map") {
                 painter.map();
+            } else if (line.rfind("text ", 0) == 0) {
+                painter.setRaw(line.substr(5));
+            } else if (line.rfind("extents ", 0) == 0) {
+                painter.announceExtents(line.substr(8));
+            } else if (line.rfind("delete ", 0) == 0) {
+                painter.deleteProperty(line.substr(7));
             } else if (line == "exit") {
                 xcb_disconnect(connection);
                 return 0;

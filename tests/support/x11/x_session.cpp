@@ -35,8 +35,11 @@ std::string findProgram(const std::string& name) {
     return {};
 }
 
-// Reads until end of file or `timeout`; false on time-out.
-bool readAll(int fd, std::string& out, SteadyClock::time_point deadline, bool stopAtNewline) {
+// Reads until end of file or `timeout`; false on time-out. With `writer` (a pidfd), also stops
+// once that process has ended and what it wrote has been read: a daemon it forked may hold the
+// pipe open for ever.
+bool readAll(int fd, std::string& out, SteadyClock::time_point deadline, bool stopAtNewline,
+             int writer = -1) {
     char buffer[4096];
     for (;;) {
         const auto left =
@@ -44,13 +47,21 @@ bool readAll(int fd, std::string& out, SteadyClock::time_point deadline, bool st
         if (left.count() <= 0) {
             return false;
         }
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {writer, POLLIN, 0}};
+        const int ready = ::poll(fds, writer >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready <= 0) {
             return false;
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) {
+            // The writer ended: take what it left, without waiting for its descendants.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            return true;
         }
         const auto got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -283,7 +294,11 @@ XSession::Result XSession::run(const std::vector<std::string>& argv) {
         ::close(out[0]);
         return result;
     }
-    readAll(out[0], result.output, SteadyClock::now() + std::chrono::seconds(30), false);
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    readAll(out[0], result.output, SteadyClock::now() + std::chrono::seconds(30), false, exited);
+    if (exited >= 0) {
+        ::close(exited);
+    }
     ::close(out[0]);
     int status = 0;
     if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
