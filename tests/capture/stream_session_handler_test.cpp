@@ -282,7 +282,7 @@ TEST_F(StreamSessionHandlerTest, SecondStartWhileStartingOnlyResizesTheStreamBei
     EXPECT_EQ(statuses, std::vector<Status>{kCapturing});
     const auto streams = desktop->captureService().streams(windowID);
     ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0]->startCallCount(), 1);
+    EXPECT_EQ(streams[0]->record().startRequests, 1);
     EXPECT_EQ(streams[0]->configuration().width, 400u);
     EXPECT_EQ(streams[0]->configuration().height, 300u);
 }
