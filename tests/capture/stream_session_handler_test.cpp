@@ -535,6 +535,7 @@ TEST_F(StreamSessionHandlerTest, AStopRunsToItsEndAfterTheOwnerLetGo) {
         handler->stopCapture();
         const std::weak_ptr<StreamSessionHandler> letGo = handler;
         handler.reset();
+        statuses.clear();
         advance(1s);
 
         sim::SimStreamRecord expected = c.expected;
@@ -545,6 +546,8 @@ TEST_F(StreamSessionHandlerTest, AStopRunsToItsEndAfterTheOwnerLetGo) {
         EXPECT_EQ(frames.size(), c.frameQueued ? 1u : 0u);
         EXPECT_EQ(deliverFrame(), 0u);
         EXPECT_TRUE(letGo.expired());
+        // The stop's status goes to nobody: the owner has let go.
+        EXPECT_TRUE(statuses.empty());
     }
     EXPECT_TRUE(reports().empty());
 }
