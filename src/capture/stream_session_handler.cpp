@@ -82,11 +82,8 @@ void StreamSessionHandler::startCapture(double width, double height, double scal
 }
 
 void StreamSessionHandler::stopCapture() {
-    controlQueue_->async([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->stop();
-        }
-    });
+    // Held, not watched: the owner usually lets go of the handler right after asking.
+    controlQueue_->async([self = shared_from_this()] { self->stop(); });
 }
 
 // ---- Start ----
@@ -162,12 +159,10 @@ void StreamSessionHandler::launchStartTask() {
         if (!self || !stream) {
             return;
         }
-        auto hop = [weak, controlQueue](const std::optional<Error>& outcome) {
-            controlQueue->async([weak, outcome] {
-                if (auto strong = weak.lock()) {
-                    strong->finishStart(outcome);
-                }
-            });
+        // From here the handler is held until the outcome is handled: a stop asked for in the
+        // meantime is carried out there, even if the owner has let go of the handler.
+        auto hop = [self, controlQueue](const std::optional<Error>& outcome) {
+            controlQueue->async([self, outcome] { self->finishStart(outcome); });
         };
         if (token.isCancelled()) {
             // Cancelled before the service was asked: nothing was started.
@@ -240,15 +235,13 @@ void StreamSessionHandler::stop() {
         startTask_->cancel();
         startTask_.reset();
     }
-    // The stream is asked to stop even when the handler is gone by then, so no capture is left
-    // running behind a session that no longer exists.
-    runtime_->executor().submit(ExecutionTarget::pool, [weak = weak_from_this(), stream = stream_] {
-        stream->stopCapture([weak, stream](const std::optional<Error>& error) {
-            if (auto self = weak.lock()) {
+    // Every step of the stop holds the handler until the stop is reported.
+    runtime_->executor().submit(
+        ExecutionTarget::pool, [self = shared_from_this(), stream = stream_] {
+            stream->stopCapture([self, stream](const std::optional<Error>& error) {
                 self->stopCompleted(stream, error);
-            }
+            });
         });
-    });
 }
 
 void StreamSessionHandler::stopCompleted(const std::shared_ptr<SCStream>& stream,
@@ -269,21 +262,14 @@ void StreamSessionHandler::finishStop(const std::shared_ptr<SCStream>& stream) {
     // reported only after it, so no frame reaches the owner once it has heard of the stop.
     auto group = std::make_shared<DispatchGroup>(runtime_->sharedExecutor());
     group->enter();
-    sampleQueue_->async([weak = weak_from_this(), stream, group] {
-        if (auto self = weak.lock()) {
-            if (auto failure = stream->removeStreamOutput(self->output_)) {
-                self->debugLine("Failed to remove stream output:",
-                                {{"error", failure->description}});
-                self->report(*failure, "StreamSessionHandler.removeStreamOutput");
-            }
+    sampleQueue_->async([self = shared_from_this(), stream, group] {
+        if (auto failure = stream->removeStreamOutput(self->output_)) {
+            self->debugLine("Failed to remove stream output:", {{"error", failure->description}});
+            self->report(*failure, "StreamSessionHandler.removeStreamOutput");
         }
         group->leave();
     });
-    group->notify(controlQueue_, [weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    group->notify(controlQueue_, [self = shared_from_this()] {
         self->isStopping_ = false;
         self->stream_.reset();
         self->filter_.reset();

@@ -9,7 +9,10 @@
 //
 // Exactly one window stream controller creates and owns each handler; a handler is never reused
 // for another window. Work deferred by the handler holds it weakly and does nothing once it is
-// gone.
+// gone, except a stop: every step of a stop, and of a start it waits for, holds the handler, so
+// the owner may let go of it right after asking. The stream is then still stopped, its output
+// removed behind the frames already queued and the stop reported; once the last step has run
+// nothing holds the handler any more.
 //
 // Threads: "com.tovalohq.tovalo.stream.control" owns all session state; frames and the removal
 // of the output run on "com.tovalohq.tovalo.capture"; status callbacks run on the main queue.
@@ -69,7 +72,8 @@ class StreamSessionHandler final : public SCStreamOutput,
 
     // Capture a picture of width × height points at `scale`. Returns at once.
     void startCapture(double width, double height, double scale);
-    // Returns at once; the status (false, false) follows once the stream is stopped.
+    // Returns at once; the status (false, false) follows once the stream is stopped. The stop
+    // runs to its end even if the caller lets go of the handler at once.
     void stopCapture();
 
     // Where the stream hands samples. Only valid screen frames reach the frame callback.

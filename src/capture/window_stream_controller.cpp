@@ -39,10 +39,8 @@ WindowStreamController::~WindowStreamController() {
     if (pendingRestart_) {
         pendingRestart_->cancel();
     }
-    if (streamHandler_) {
-        // Nobody is left to show the frames; end the session rather than leave it running.
-        streamHandler_->stopCapture();
-    }
+    // Nobody is left to show the frames; end the session rather than leave it running.
+    releaseHandler();
     if (registeredWindowID_) {
         registry_->unregisterIfGone(*registeredWindowID_);
     }
@@ -166,10 +164,7 @@ void WindowStreamController::stopCapture(const std::function<void()>& completion
         pendingRestart_->cancel();
         pendingRestart_.reset();
     }
-    if (streamHandler_) {
-        streamHandler_->stopCapture();
-        streamHandler_.reset();
-    }
+    releaseHandler();
     isCapturing_.set(false);
     restartAttempts_ = 0;
     if (registeredWindowID_) {
@@ -184,6 +179,18 @@ void WindowStreamController::stopCapture(const std::function<void()>& completion
     if (completion) {
         completion();
     }
+}
+
+void WindowStreamController::releaseHandler() {
+    if (!streamHandler_) {
+        return;
+    }
+    // The handler finishes its stop on its own and may still hand over frames queued before it;
+    // they belong to a session this controller has left, so they go nowhere. Its statuses are
+    // ignored by `handleStatus`.
+    const auto handler = std::move(streamHandler_);
+    handler->setOnFrameReceived(nullptr);
+    handler->stopCapture();
 }
 
 void WindowStreamController::handleFrame(const VideoFrameRef& frame, Session& session,
@@ -311,10 +318,7 @@ void WindowStreamController::performRestart() {
     if (!shouldAttemptAutoRestart_ || !lastWindow_ || !lastDisplay_ || !lastSize_) {
         return;
     }
-    if (streamHandler_) {
-        streamHandler_->stopCapture();
-        streamHandler_.reset();
-    }
+    releaseHandler();
     presenter_->flushAndRemoveImage();
     const SCWindow window = *lastWindow_;
     const SCDisplay display = *lastDisplay_;

@@ -9,7 +9,9 @@
 //
 // Owned by the pinned window manager's entry and the overlay. Everything runs on the main
 // thread except the frame path, which runs on the session's sample queue. Deferred work holds
-// the controller weakly and does nothing once it is gone.
+// the controller weakly and does nothing once it is gone. A session it stops, replaces or leaves
+// behind at its destruction finishes its stop on its own; the controller hears nothing more
+// from it.
 
 #include <atomic>
 #include <functional>
@@ -94,6 +96,8 @@ class WindowStreamController final : public WindowStreamControlling,
     explicit WindowStreamController(Dependencies dependencies);
 
     void releaseStaleSession(WindowID windowID, std::function<void()> continuation);
+    // Stops the current session and lets go of it.
+    void releaseHandler();
     void handleFrame(const VideoFrameRef& frame, Session& session, const SCWindow& window);
     void storeFirstFrameSnapshot(const VideoFrameRef& frame, const SCWindow& window);
     void handleStatus(const std::shared_ptr<StreamSessionHandler>& from, bool capturing,

@@ -282,7 +282,7 @@ TEST_F(StreamSessionHandlerTest, SecondStartWhileStartingOnlyResizesTheStreamBei
     EXPECT_EQ(statuses, std::vector<Status>{kCapturing});
     const auto streams = desktop->captureService().streams(windowID);
     ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0]->startCallCount(), 1);
+    EXPECT_EQ(streams[0]->record().startRequests, 1);
     EXPECT_EQ(streams[0]->configuration().width, 400u);
     EXPECT_EQ(streams[0]->configuration().height, 300u);
 }
@@ -488,15 +488,68 @@ TEST_F(StreamSessionHandlerTest, RefusedOutputFailsTheStartWithAReport) {
     EXPECT_EQ(statuses.back(), kStopped);
 }
 
-TEST_F(StreamSessionHandlerTest, NothingIsDeliveredOnceTheHandlerIsGone) {
-    start();
-    handler->stopCapture();
-    handler.reset();
-    runtime->runUntilIdle();
+// The owner lets go of the handler right after asking it to stop, as the stream controller
+// does. The stop still reaches the stream, removes the output behind the frames already queued
+// and completes; then nothing holds the handler any more.
+TEST_F(StreamSessionHandlerTest, AStopRunsToItsEndAfterTheOwnerLetGo) {
+    struct LetGoCase {
+        const char* name;
+        Duration startDelay;
+        Duration stopDelay;
+        // Whether the start was handed to the service before the stop was asked for.
+        bool startReachedService;
+        // A frame waits on the sample queue when the stop is asked for.
+        bool frameQueued;
+        sim::SimStreamRecord expected;
+    };
+    const auto stoppedAndDetached = sim::SimStreamRecord::stoppedAndDetached();
+    const std::vector<LetGoCase> cases = {
+        {"running", 0ms, 0ms, true, false, stoppedAndDetached},
+        {"running, the service slow to stop", 0ms, 50ms, true, false, stoppedAndDetached},
+        {"running, a frame on its way", 0ms, 0ms, true, true, stoppedAndDetached},
+        // The start's end carries the stop out.
+        {"start under way in the service", 50ms, 0ms, true, false, stoppedAndDetached},
+        // Nothing was started, so there is nothing to stop.
+        {"start not yet handed to the service",
+         0ms,
+         0ms,
+         false,
+         false,
+         {.outputsAdded = 1, .released = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowID = desktop->openWindow(app, "Notes", kFrame);
+        desktop->captureService().setStartDelay(c.startDelay);
+        desktop->captureService().setStopDelay(c.stopDelay);
+        handler = makeHandler(desktop->sharedCaptureService());
+        frames.clear();
+        handler->startCapture(800, 600, 2.0);
+        if (c.startReachedService) {
+            runtime->runUntilIdle();
+        }
+        if (c.frameQueued) {
+            desktop->captureService().deliverFrame(windowID);
+        }
 
-    EXPECT_EQ(statuses, std::vector<Status>{kCapturing});
-    // The stream of a handler that is gone is released, not left capturing.
-    EXPECT_EQ(desktop->captureService().runningStreamCount(windowID), 0);
+        handler->stopCapture();
+        const std::weak_ptr<StreamSessionHandler> letGo = handler;
+        handler.reset();
+        statuses.clear();
+        advance(1s);
+
+        sim::SimStreamRecord expected = c.expected;
+        expected.windowID = windowID;
+        EXPECT_EQ(desktop->captureService().streamRecords(windowID),
+                  std::vector<sim::SimStreamRecord>{expected});
+        // The frame queued before the stop was handed over before the output went.
+        EXPECT_EQ(frames.size(), c.frameQueued ? 1u : 0u);
+        EXPECT_EQ(deliverFrame(), 0u);
+        EXPECT_TRUE(letGo.expired());
+        // The stop's status goes to nobody: the owner has let go.
+        EXPECT_TRUE(statuses.empty());
+    }
+    EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace

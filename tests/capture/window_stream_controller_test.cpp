@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/sim/sim_video_layer.h"
 #include "platform/sim/sim_window_server.h"
 #include "platform/sim/sim_workspace.h"
+#include "support/forwarding_capture_service.h"
 
 namespace tovalo {
 namespace {
@@ -39,25 +42,20 @@ class FakePinnedWindows final : public PinnedWindowDirectory {
 
 // Passes everything to the simulated service and notes when each stream was asked for, which
 // is when a controller (re)started capture.
-class StartRecordingCaptureService final : public CaptureService {
+class StartRecordingCaptureService final : public test_support::ForwardingCaptureService {
   public:
     StartRecordingCaptureService(std::shared_ptr<CaptureService> inner, const Clock& clock)
-        : inner_(std::move(inner)), clock_(clock) {}
+        : ForwardingCaptureService(std::move(inner)), clock_(clock) {}
 
-    void getShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly,
-                             std::function<void(ShareableContentResult)> completion) override {
-        inner_->getShareableContent(excludingDesktopWindows, onScreenWindowsOnly,
-                                    std::move(completion));
-    }
     std::shared_ptr<SCStream> makeStream(const SCContentFilter& filter,
                                          const SCStreamConfiguration& configuration,
                                          std::weak_ptr<SCStreamDelegate> delegate) override {
-        std::lock_guard lock(mutex_);
-        starts_.push_back(clock_.now());
-        return inner_->makeStream(filter, configuration, std::move(delegate));
+        {
+            std::lock_guard lock(mutex_);
+            starts_.push_back(clock_.now());
+        }
+        return ForwardingCaptureService::makeStream(filter, configuration, std::move(delegate));
     }
-    bool preflightScreenCaptureAccess() override { return inner_->preflightScreenCaptureAccess(); }
-    bool requestScreenCaptureAccess() override { return inner_->requestScreenCaptureAccess(); }
 
     std::vector<TimePoint> starts() const {
         std::lock_guard lock(mutex_);
@@ -65,7 +63,6 @@ class StartRecordingCaptureService final : public CaptureService {
     }
 
   private:
-    std::shared_ptr<CaptureService> inner_;
     const Clock& clock_;
     mutable std::mutex mutex_;
     std::vector<TimePoint> starts_;
@@ -79,9 +76,10 @@ class WindowStreamControllerTest : public ::testing::Test {
         windowID = desktop->openWindow(editor, "Notes", kFrame);
     }
 
-    // Work a controller queued as it went (its session's stop) holds the runtime; run it, so
-    // nothing is left holding the runtime that holds it.
-    void TearDown() override { runtime->runUntilIdle(); }
+    // Work a controller queued as it went (its session's stop, which may wait out the service's
+    // stop delay) holds the runtime; let it finish, so nothing is left holding the runtime that
+    // holds it.
+    void TearDown() override { runtime->advanceBy(1s); }
 
     std::shared_ptr<WindowStreamController> makeController() {
         auto info = windowServerInfo;
@@ -244,6 +242,111 @@ TEST_F(WindowStreamControllerTest, StopEndsTheStreamAndReleasesTheWindow) {
     EXPECT_FALSE(controller->isCapturing().get());
 }
 
+// ---- Sessions that end ----
+
+Error streamFailure() {
+    return Error{kSCStreamErrorDomain, -3815, "stream failed"};
+}
+
+// However a session ends, its stream is stopped and its output removed before the session goes;
+// a stream merely let go of would end with neither. The service is slow to stop, so the old
+// session's stop reports after its successor started, and must not disturb it.
+TEST_F(WindowStreamControllerTest, EverySessionThatEndsStopsItsStreamAndRemovesItsOutput) {
+    struct EndCase {
+        const char* name;
+        // Ends the capturing session of `controller`; returns the controller capturing the
+        // window afterwards, if any.
+        std::function<std::shared_ptr<WindowStreamController>(
+            std::shared_ptr<WindowStreamController>&)>
+            end;
+    };
+    const std::vector<EndCase> cases = {
+        {"stopCapture",
+         [](auto& controller) {
+             controller->stopCapture();
+             return nullptr;
+         }},
+        {"controller destroyed while capturing",
+         [](auto& controller) {
+             controller.reset();
+             return nullptr;
+         }},
+        {"a restart replaces the failed session",
+         [this](auto& controller) {
+             simService().stopStreamWithError(windowID, streamFailure());
+             runtime->advanceBy(80ms);
+             return controller;
+         }},
+        {"a new controller stops the stale one holding the window",
+         [this](auto&) {
+             auto fresh = makeController();
+             start(*fresh);
+             return fresh;
+         }},
+    };
+    simService().setStopDelay(50ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowID = desktop->openWindow(editor, "Notes", kFrame);
+        auto controller = makeController();
+        start(*controller);
+        ASSERT_TRUE(controller->isCapturing().get());
+
+        const auto successor = c.end(controller);
+        runtime->advanceBy(1s);
+
+        const auto records = simService().streamRecords(windowID);
+        ASSERT_EQ(records.size(), successor ? 2u : 1u);
+        const sim::SimStreamRecord& ended = records.front();
+        EXPECT_EQ(ended.stopRequests, 1) << ended;
+        EXPECT_EQ(ended.outputsAdded, 1) << ended;
+        EXPECT_EQ(ended.outputsRemoved, 1) << ended;
+        EXPECT_TRUE(ended.released && !ended.releasedWhileRunning) << ended;
+        EXPECT_EQ(simService().runningStreamCount(windowID), successor ? 1 : 0);
+        if (successor) {
+            EXPECT_TRUE(successor->isCapturing().get());
+            EXPECT_FALSE(successor->hasError().get());
+            EXPECT_EQ(registry->registeredController(windowID), successor);
+        } else {
+            EXPECT_EQ(registry->registeredController(windowID), nullptr);
+        }
+    }
+}
+
+// A frame already on its way when the session stops is not shown, and does not become the
+// window's picture (an unpinned window would get its thumbnail back).
+TEST_F(WindowStreamControllerTest, AFrameOfAStoppedSessionReachesNeitherTheLayerNorTheSnapshots) {
+    auto controller = makeController();
+    start(*controller);
+    simService().deliverFrame(windowID);
+    controller->stopCapture();
+    runtime->advanceBy(1s);
+
+    EXPECT_EQ(layerOf(0).enqueuedCount(), 0);
+    EXPECT_EQ(firstFrames, 0);
+    EXPECT_TRUE(pinnedWindows->snapshots.empty());
+    ASSERT_EQ(simService().streamRecords(windowID).size(), 1u);
+    EXPECT_EQ(simService().streamRecords(windowID)[0].outputsRemoved, 1);
+}
+
+// A session that is stopping lives until its stop completes and may still report. The system
+// ends its stream just as the overlay stops and starts capture again: that failure belongs to
+// the old session and must neither mark the new one failed nor restart (and so stop) it.
+TEST_F(WindowStreamControllerTest, AFailureReportedByAStoppedSessionLeavesItsSuccessorAlone) {
+    auto controller = makeController();
+    start(*controller);
+    simService().setStopDelay(50ms);
+    simService().stopStreamWithError(windowID, streamFailure());
+    controller->stopCapture();
+    start(*controller);
+    runtime->advanceBy(10s);
+
+    EXPECT_TRUE(controller->isCapturing().get());
+    EXPECT_FALSE(controller->hasError().get());
+    EXPECT_EQ(service->starts().size(), 2u);
+    EXPECT_EQ(simService().runningStreamCount(windowID), 1);
+}
+
 // ---- One controller per window ----
 
 TEST_F(WindowStreamControllerTest, ASecondControllerReplacesAStaleOneForAnUnpinnedWindow) {
@@ -301,10 +404,6 @@ TEST_F(WindowStreamControllerTest, StartingAnotherWindowReleasesThePreviousOne) 
 }
 
 // ---- Restarts ----
-
-Error streamFailure() {
-    return Error{kSCStreamErrorDomain, -3815, "stream failed"};
-}
 
 TEST_F(WindowStreamControllerTest, FailuresRestartWithDoublingDelaysUpToFiveSeconds) {
     auto controller = makeController();

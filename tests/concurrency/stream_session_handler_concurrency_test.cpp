@@ -137,6 +137,15 @@ TEST(StreamSessionHandlerConcurrencyTest, StartsAndStopsRaceWhileFramesFlow) {
     handler.reset();
     service.setFrameRate(0);
     flush();
+    // Streams replaced by a later start were stopped and detached as well.
+    for (const auto& record : service.streamRecords(windowID)) {
+        EXPECT_TRUE(record.released) << record;
+        EXPECT_FALSE(record.releasedWhileRunning) << record;
+        if (record.completedStarts > 0) {
+            EXPECT_GT(record.stopRequests, 0) << record;
+            EXPECT_EQ(record.outputsRemoved, record.outputsAdded) << record;
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Stream controllers on real threads: frames arrive on the sample queues at a high rate while
 // the main thread starts, stops and replaces controllers, and other threads read the registry.
 // The layer must only ever be touched on the main thread, every session must announce its first
-// frame at most once, and after the last stop nothing may be left capturing. Runs under
-// ThreadSanitizer too. Nothing sleeps: waits are for work to be done, bounded by spin counts.
+// frame at most once, and after the last stop nothing may be left capturing: every stream that
+// ran was stopped and lost its output, including those of controllers dropped while capturing. Runs
+// under ThreadSanitizer too. Nothing sleeps: waits are for work to be done, bounded by spin counts.
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,22 @@ TEST(WindowStreamControllerConcurrencyTest, ControllersComeAndGoWhileFramesFlow)
     pump.join();
     reader.join();
     service.setFrameRate(0);
-    for (int spin = 0; spin < 20000 && service.activeStreamCount(windowID) != 0; ++spin) {
+    // Every session's stop has run to its end once its stream is gone.
+    for (int spin = 0; spin < 20000 && !service.streams(windowID).empty(); ++spin) {
         loop->runPending();
         std::this_thread::yield();
     }
     loop->runPending();
 
     EXPECT_EQ(service.activeStreamCount(windowID), 0);
+    EXPECT_TRUE(service.streams(windowID).empty());
+    for (const auto& record : service.streamRecords(windowID)) {
+        EXPECT_FALSE(record.releasedWhileRunning) << record;
+        if (record.completedStarts > 0) {
+            EXPECT_GT(record.stopRequests, 0) << record;
+            EXPECT_EQ(record.outputsRemoved, record.outputsAdded) << record;
+        }
+    }
     for (const auto& layer : layers->made()) {
         EXPECT_EQ(layer->callsOffMainThread(), 0);
     }

@@ -382,6 +382,79 @@ TEST_F(CaptureFixture, QuittingTheOwnerAndScriptedErrorsStopStreamsToo) {
     EXPECT_EQ(capture().activeStreamCount(), 0);
 }
 
+// A stream's record outlives it and tells a capture its owner stopped and detached from one the
+// owner merely let go of.
+TEST_F(CaptureFixture, AStreamsRecordOutlivesItAndTellsHowItsCaptureEnded) {
+    struct RecordCase {
+        const char* name;
+        // What the owner does with its started (or, without `starts`, idle) stream before
+        // letting go of it.
+        bool starts;
+        std::function<void(SimStream&)> beforeLettingGo;
+        SimStreamRecord expected;
+    };
+    auto detach = [this](SimStream& s) { EXPECT_FALSE(s.removeStreamOutput(output)); };
+    auto stop = [](SimStream& s) { s.stopCapture({}); };
+    const SimStreamRecord stoppedAndDetached = SimStreamRecord::stoppedAndDetached();
+    // The stop finds the stream ended already (-3808): it ends no capture.
+    SimStreamRecord endedBySystemThenDetached = stoppedAndDetached;
+    endedBySystemThenDetached.completedStops = 0;
+    const std::vector<RecordCase> cases = {
+        {"stopped, then its output removed", true,
+         [&](SimStream& s) {
+             stop(s);
+             detach(s);
+         },
+         stoppedAndDetached},
+        {"let go while running",
+         true,
+         [](SimStream&) {},
+         {.startRequests = 1,
+          .completedStarts = 1,
+          .outputsAdded = 1,
+          .released = true,
+          .releasedWhileRunning = true}},
+        {"ended by the system, then stopped and detached", true,
+         [&](SimStream& s) {
+             capture().stopStreamWithError(s.windowID(), Error{kSCStreamErrorDomain, -3817, ""});
+             runtime->runUntilIdle();
+             stop(s);
+             detach(s);
+         },
+         endedBySystemThenDetached},
+        {"never started", false, stop, {.stopRequests = 1, .outputsAdded = 1, .released = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowID window = desktop->openWindow(editor, "Case", Rect{0, 0, 200, 200});
+        auto caseStream = std::dynamic_pointer_cast<SimStream>(
+            capture().makeStream(SCContentFilter{window}, {}, delegate));
+        ASSERT_FALSE(caseStream->addStreamOutput(output, outputQueue));
+        if (c.starts) {
+            caseStream->startCapture({});
+            runtime->runUntilIdle();
+        }
+        c.beforeLettingGo(*caseStream);
+        runtime->runUntilIdle();
+        EXPECT_FALSE(caseStream->record().released);
+        caseStream.reset();
+
+        SimStreamRecord expected = c.expected;
+        expected.windowID = window;
+        EXPECT_EQ(capture().streamRecords(window), std::vector<SimStreamRecord>{expected});
+    }
+}
+
+TEST_F(CaptureFixture, OnlyTheLatestStreamRecordsAreKept) {
+    const WindowID other = desktop->openWindow(editor, "Other", Rect{0, 0, 200, 200});
+    for (std::size_t i = 0; i < SimCaptureService::keptStreamRecords; ++i) {
+        capture().makeStream(SCContentFilter{other}, {}, delegate);
+    }
+    // The fixture's stream, made first, has made room for the last one.
+    EXPECT_TRUE(capture().streamRecords(notes).empty());
+    EXPECT_EQ(capture().streamRecords().size(), SimCaptureService::keptStreamRecords);
+}
+
 TEST_F(CaptureFixture, PermissionFollowsTheDesktopSwitch) {
     EXPECT_TRUE(capture().preflightScreenCaptureAccess());
     desktop->setScreenRecordingAllowed(false);

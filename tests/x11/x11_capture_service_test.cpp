@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -14,10 +15,14 @@
 
 #include "base/manual_dispatch_runtime.h"
 #include "base/run_loop.h"
+#include "capture/stream_session_handler.h"
+#include "platform/sim/sim_error_reporting_client.h"
+#include "platform/sim/sim_uncaught_exception_hooks.h"
 #include "platform/x11/x11_capture_errors.h"
 #include "platform/x11/x11_capture_stream.h"
 #include "platform/x11/x11_surface_frame.h"
 #include "support/x11/paint_client_process.h"
+#include "support/forwarding_capture_service.h"
 #include "support/x11/x_session.h"
 
 namespace tovalo::x11 {
@@ -622,6 +627,97 @@ TEST_F(X11CaptureServiceTest, StartsAndStopsCompleteExactlyOnce) {
     EXPECT_TRUE(late.wait());
     EXPECT_EQ(
         first.count() + second.count() + stopFirst.count() + stopSecond.count() + late.count(), 5u);
+}
+
+// Hands out the real service's streams and keeps them, so a stream that nobody stopped is still
+// running here instead of being ended by its destruction.
+class StreamKeepingService final : public test_support::ForwardingCaptureService {
+  public:
+    using ForwardingCaptureService::ForwardingCaptureService;
+
+    std::shared_ptr<SCStream> makeStream(const SCContentFilter& filter,
+                                         const SCStreamConfiguration& configuration,
+                                         std::weak_ptr<SCStreamDelegate> delegate) override {
+        auto stream =
+            ForwardingCaptureService::makeStream(filter, configuration, std::move(delegate));
+        std::lock_guard lock(mutex_);
+        streams_.push_back(std::dynamic_pointer_cast<X11CaptureStream>(stream));
+        return stream;
+    }
+
+    std::vector<std::shared_ptr<X11CaptureStream>> streams() const {
+        std::lock_guard lock(mutex_);
+        return streams_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<X11CaptureStream>> streams_;
+};
+
+// The capture session on the real service, let go of by its owner right after it asked for the
+// stop (as the stream controller does): the X11 capture ends through that stop and the session's
+// output is removed, with nothing to report.
+TEST_F(X11CaptureServiceTest, ASessionLetGoRightAfterItsStopStillEndsTheCaptureAndItsOutput) {
+    Painter& painter = startPainter(0x336699);
+    auto keeping = std::make_shared<StreamKeepingService>(service_);
+    sim::SimErrorReportingClient client;
+    sim::SimUncaughtExceptionHooks hooks;
+    auto reporter = std::make_shared<ErrorReporter>(client, hooks, "");
+    reporter->start();
+    auto handler = StreamSessionHandler::create(
+        SCWindow{painter.window(), Rect{0, 0, 240, 160}, "painter", std::nullopt, true},
+        {runtime_, keeping, reporter, {}});
+    std::atomic<int> frames{0};
+    handler->setOnFrameReceived([&frames](const VideoFrameRef&) { ++frames; });
+    // The session's queues run on the test's virtual runtime, the capture on the service thread.
+    auto settled = [&](const std::function<bool()>& done) {
+        return session_->waitUntil(
+            [&] {
+                service_->waitUntilIdle();
+                runtime_->runUntilIdle();
+                return done();
+            },
+            kGuard);
+    };
+
+    handler->startCapture(240, 160, 1.0);
+    ASSERT_TRUE(settled([&] { return frames.load() > 0; }));
+    ASSERT_EQ(keeping->streams().size(), 1u);
+    const auto stream = keeping->streams().front();
+    ASSERT_TRUE(stream->isRunning());
+    ASSERT_EQ(stream->outputCount(), 1);
+
+    handler->stopCapture();
+    const std::weak_ptr<StreamSessionHandler> letGo = handler;
+    handler.reset();
+    ASSERT_TRUE(settled([&] { return letGo.expired(); }));
+
+    EXPECT_FALSE(stream->isRunning());
+    EXPECT_EQ(stream->outputCount(), 0);
+    EXPECT_TRUE(client.reports().empty());
+}
+
+// A session's stop runs on its own, so it may end beside a new session of the same window (the
+// overlay stopping and starting again, a stale session replaced). Its end must leave the new
+// session seeing the window's changes and its end.
+TEST_F(X11CaptureServiceTest, AStreamEndingBesideANewOneOfTheSameWindowLeavesItCapturing) {
+    Painter& painter = startPainter(0x404040);
+    Capture ending = makeCapture(painter);
+    ASSERT_EQ(start(*ending.stream), std::nullopt);
+    Capture fresh = makeCapture(painter);
+    ASSERT_EQ(start(*fresh.stream), std::nullopt);
+    ASSERT_EQ(stop(*ending.stream), std::nullopt);
+    ASSERT_EQ(ending.stream->removeStreamOutput(ending.frames), std::nullopt);
+    ending.stream.reset();
+    settle();
+
+    ASSERT_TRUE(paint(painter, 0x505050));
+    EXPECT_TRUE(fresh.frames->waitForColour(0x505050));
+    session_->terminate(painter.pid());
+    ASSERT_TRUE(fresh.delegate->waitForError());
+    EXPECT_EQ(fresh.delegate->errors().front().code, kCaptureErrorNoCaptureSource);
+    EXPECT_TRUE(ending.delegate->errors().empty());
 }
 
 TEST_F(X11CaptureServiceTest, AtMostThreeBuffersExistAndTheyAreReused) {

@@ -95,6 +95,10 @@ std::shared_ptr<SCStream> SimCaptureService::makeStream(const SCContentFilter& f
     std::lock_guard lock(mutex_);
     std::erase_if(streams_, [](const auto& weak) { return weak.expired(); });
     streams_.push_back(stream);
+    histories_.push_back(stream->history());
+    if (histories_.size() > keptStreamRecords) {
+        histories_.pop_front();
+    }
     return stream;
 }
 
@@ -233,6 +237,25 @@ std::vector<std::shared_ptr<SimStream>> SimCaptureService::streams() const {
 std::vector<std::shared_ptr<SimStream>> SimCaptureService::streams(WindowID windowID) const {
     auto all = streams();
     std::erase_if(all, [&](const auto& stream) { return stream->windowID() != windowID; });
+    return all;
+}
+
+std::vector<SimStreamRecord> SimCaptureService::streamRecords() const {
+    std::vector<std::shared_ptr<const SimStreamHistory>> histories;
+    {
+        std::lock_guard lock(mutex_);
+        histories.assign(histories_.begin(), histories_.end());
+    }
+    std::vector<SimStreamRecord> records;
+    for (const auto& history : histories) {
+        records.push_back(history->record());
+    }
+    return records;
+}
+
+std::vector<SimStreamRecord> SimCaptureService::streamRecords(WindowID windowID) const {
+    auto all = streamRecords();
+    std::erase_if(all, [&](const SimStreamRecord& record) { return record.windowID != windowID; });
     return all;
 }
 

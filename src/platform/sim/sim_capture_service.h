@@ -5,8 +5,11 @@
 // window, and answers the screen-recording permission from the desktop's switch. Every
 // completion and every delegate call runs on the service's serial queue, made from the
 // desktop's runtime. Tests script it: failures and delays of the next start or stop, frames on
-// demand or at a frame rate, a stream stopped by the system. Owned by SimDesktop.
+// demand or at a frame rate, a stream stopped by the system. It holds its streams weakly, as
+// their owners may let go of them at any time, and keeps the record of the latest streams made
+// after they are gone. Owned by SimDesktop.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "base/dispatch_runtime.h"
 #include "capture/capture_service.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_stream_record.h"
 
 namespace tovalo::sim {
 
@@ -82,6 +86,11 @@ class SimCaptureService final : public CaptureService,
     // Streams made and still alive, for any window.
     std::vector<std::shared_ptr<SimStream>> streams() const;
     std::vector<std::shared_ptr<SimStream>> streams(WindowID windowID) const;
+    // The records of the streams made, oldest first, gone or not (the latest
+    // `keptStreamRecords`).
+    std::vector<SimStreamRecord> streamRecords() const;
+    std::vector<SimStreamRecord> streamRecords(WindowID windowID) const;
+    static constexpr std::size_t keptStreamRecords = 1024;
     int shareableContentRequestCount() const;
     int accessRequestCount() const;
 
@@ -106,6 +115,7 @@ class SimCaptureService final : public CaptureService,
 
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<SimStream>> streams_;
+    std::deque<std::shared_ptr<const SimStreamHistory>> histories_;
     std::optional<Error> contentFailure_;
     std::optional<Error> startFailure_;
     std::optional<Error> stopFailure_;

@@ -21,17 +21,34 @@ SimStream::SimStream(std::shared_ptr<SimCaptureService> service, SCContentFilter
     : service_(std::move(service)),
       filter_(filter),
       delegate_(std::move(delegate)),
+      history_(std::make_shared<SimStreamHistory>(filter.desktopIndependentWindow)),
       configuration_(configuration) {}
 
-SimStream::~SimStream() = default;
+SimStream::~SimStream() {
+    // Starts and stops under way hold the stream, so it goes while running only when its owner
+    // let go of it without stopping it.
+    const bool running = state_ == State::running;
+    history_->update([running](SimStreamRecord& record) {
+        record.released = true;
+        record.releasedWhileRunning = running;
+    });
+}
 
 std::optional<Error> SimStream::addStreamOutput(std::shared_ptr<SCStreamOutput> output,
                                                 std::shared_ptr<DispatchQueue> queue) {
-    return outputs_.add(std::move(output), std::move(queue));
+    auto failure = outputs_.add(std::move(output), std::move(queue));
+    if (!failure) {
+        history_->update([](SimStreamRecord& record) { ++record.outputsAdded; });
+    }
+    return failure;
 }
 
 std::optional<Error> SimStream::removeStreamOutput(const std::shared_ptr<SCStreamOutput>& output) {
-    return outputs_.remove(output);
+    auto failure = outputs_.remove(output);
+    if (!failure) {
+        history_->update([](SimStreamRecord& record) { ++record.outputsRemoved; });
+    }
+    return failure;
 }
 
 void SimStream::complete(Duration delay, CaptureCompletion completion, std::optional<Error> error) {
@@ -50,9 +67,9 @@ void SimStream::complete(Duration delay, CaptureCompletion completion, std::opti
 void SimStream::startCapture(CaptureCompletion completion) {
     const Duration delay = service_->startDelay();
     std::uint64_t generation = 0;
+    history_->update([](SimStreamRecord& record) { ++record.startRequests; });
     {
         std::lock_guard lock(mutex_);
-        ++startCalls_;
         if (state_ != State::stopped) {
             complete(delay, std::move(completion),
                      streamError(kSCStreamErrorAttemptToStartStreamState,
@@ -103,6 +120,9 @@ void SimStream::finishStart(std::uint64_t generation, std::optional<Error> failu
             startFrameTimerLocked(fps);
         }
     }
+    if (!error) {
+        history_->update([](SimStreamRecord& record) { ++record.completedStarts; });
+    }
     if (completion) {
         completion(error);
     }
@@ -111,9 +131,9 @@ void SimStream::finishStart(std::uint64_t generation, std::optional<Error> failu
 void SimStream::stopCapture(CaptureCompletion completion) {
     const Duration delay = service_->stopDelay();
     State state;
+    history_->update([](SimStreamRecord& record) { ++record.stopRequests; });
     {
         std::lock_guard lock(mutex_);
-        ++stopCalls_;
         state = state_;
     }
     if (state == State::stopped || state == State::stopping) {
@@ -157,6 +177,7 @@ void SimStream::finishStop(std::uint64_t generation, const CaptureCompletion& co
             state_ = State::stopped;
         }
     }
+    history_->update([](SimStreamRecord& record) { ++record.completedStops; });
     if (completion) {
         completion(std::nullopt);
     }
@@ -192,16 +213,6 @@ int SimStream::outputCount() const {
 std::uint64_t SimStream::frameCount() const {
     std::lock_guard lock(mutex_);
     return frameSequence_;
-}
-
-int SimStream::startCallCount() const {
-    std::lock_guard lock(mutex_);
-    return startCalls_;
-}
-
-int SimStream::stopCallCount() const {
-    std::lock_guard lock(mutex_);
-    return stopCalls_;
 }
 
 void SimStream::requestFrame() {

@@ -5,8 +5,9 @@
 // delays; a stop while a start is still pending makes that start complete with -3808 (the start
 // lost the race) and the stop succeed; a stop of a stream that is not running completes with
 // -3808; a start of a stream already starting, running or stopping completes with -3807. Frames
-// reach each output on the queue given with it, in order, never after its removal returned. Made
-// by SimCaptureService::makeStream; the caller owns it.
+// reach each output on the queue given with it, in order, never after its removal returned. Every
+// request and removal is written to the stream's record, which the service keeps after the stream
+// is gone. Made by SimCaptureService::makeStream; the caller owns it.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "base/repeating_timer.h"
 #include "capture/capture_service.h"
 #include "capture/stream_output_registry.h"
+#include "platform/sim/sim_stream_record.h"
 
 namespace tovalo::sim {
 
@@ -46,8 +48,8 @@ class SimStream final : public SCStream, public std::enable_shared_from_this<Sim
     int outputCount() const;
     // Frames produced so far (each goes to every output).
     std::uint64_t frameCount() const;
-    int startCallCount() const;
-    int stopCallCount() const;
+    SimStreamRecord record() const { return history_->record(); }
+    std::shared_ptr<const SimStreamHistory> history() const { return history_; }
 
     // ---- For the service ----
     // A frame now, or at the end of the minimum frame interval when the last one was sooner.
@@ -70,6 +72,7 @@ class SimStream final : public SCStream, public std::enable_shared_from_this<Sim
     const std::shared_ptr<SimCaptureService> service_;
     const SCContentFilter filter_;
     const std::weak_ptr<SCStreamDelegate> delegate_;
+    const std::shared_ptr<SimStreamHistory> history_;
 
     mutable std::mutex mutex_;
     SCStreamConfiguration configuration_;
@@ -82,8 +85,6 @@ class SimStream final : public SCStream, public std::enable_shared_from_this<Sim
     bool framePending_ = false;
     TaskHandle pendingFrame_;
     std::unique_ptr<RepeatingTimer> frameTimer_;
-    int startCalls_ = 0;
-    int stopCalls_ = 0;
 };
 
 }  // namespace tovalo::sim

@@ -36,6 +36,7 @@ class X11CaptureStream final : public SCStream,
 
     WindowID windowID() const { return filter_.desktopIndependentWindow; }
     bool isRunning() const;
+    int outputCount() const { return outputs_.count(); }
     // The frame buffers of the latest start: at most three exist at a time, reused frame after
     // frame. Zero before the first start.
     int peakFrameBufferCount() const;
