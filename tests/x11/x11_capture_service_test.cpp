@@ -21,8 +21,8 @@
 #include "platform/x11/x11_capture_errors.h"
 #include "platform/x11/x11_capture_stream.h"
 #include "platform/x11/x11_surface_frame.h"
-#include "support/x11/paint_client_process.h"
 #include "support/forwarding_capture_service.h"
+#include "support/x11/paint_client_process.h"
 #include "support/x11/x_session.h"
 
 namespace tovalo::x11 {
