@@ -111,16 +111,20 @@ TEST_F(TelemetryProcessEndTest, AnUncaughtExceptionIsStoredBeforeTheAbortAndSent
 TEST_F(TelemetryProcessEndTest, ExitKeepsTheReportsAndEventsStillInMemory) {
     EXPECT_EXIT(
         {
-            auto runtime = ManualDispatchRuntime::make();  // never drained: nothing runs queued
+            // Never drained: nothing runs queued. Each client has its own, so that one client's
+            // exit work does not run the other's queue.
+            auto reportingRuntime = ManualDispatchRuntime::make();
+            auto analyticsRuntime = ManualDispatchRuntime::make();
             ScriptedHttpClient http;
-            LinuxErrorReportingClient reporting(runtime, http, reportingConfig("http://unused/"));
+            LinuxErrorReportingClient reporting(reportingRuntime, http,
+                                                reportingConfig("http://unused/"));
             ErrorReportingOptions options;
             options.dsn = kDsn;
             reporting.start(options);
             LinuxAnalyticsClient::Settings settings;
             settings.stateDirectory = analyticsDir();
             settings.deviceSeed = "seed";
-            LinuxAnalyticsClient analytics(runtime, http, settings);
+            LinuxAnalyticsClient analytics(analyticsRuntime, http, settings);
             AnalyticsTracker tracker(analytics, "0123456789abcdef0123456789abcdef");
             tracker.configure();
             for (const char* text : {"first", "second", "third"}) {
