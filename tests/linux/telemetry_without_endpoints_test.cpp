@@ -27,7 +27,7 @@ using error_report_testing::TempDir;
 using Environment = std::map<std::string, std::string>;
 
 constexpr std::size_t kMaxReports = 5;
-constexpr std::size_t kMaxEvents = 20;
+constexpr std::size_t kMaxEvents = 60;  // more than a batch: a full batch asks for an upload
 constexpr int kCalls = 1000;
 
 TelemetryConfig::EnvironmentLookup lookupIn(Environment environment) {
