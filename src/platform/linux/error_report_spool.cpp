@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/exit_flush.h"
 #include "platform/posix/atomic_file.h"
 
 namespace tovalo {
@@ -186,7 +187,7 @@ bool ErrorReportSpool::add(std::string report) {
 
 bool ErrorReportSpool::addBefore(std::string report,
                                  std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(mutex_, deadline);
+    const auto lock = ExitFlush::lockBefore(mutex_, deadline);
     return lock.owns_lock() && addLocked(std::move(report), /*keepInMemory=*/false);
 }
 

@@ -83,4 +83,12 @@ void ExitFlush::runAll(std::chrono::steady_clock::duration timeLimit) {
     }
 }
 
+std::unique_lock<std::timed_mutex> ExitFlush::lockBefore(std::timed_mutex& mutex,
+                                                         Deadline deadline) {
+    // Waits on the realtime clock: that timed lock (pthread_mutex_timedlock) is the one thread
+    // sanitisers understand. A clock step only changes how long an ending process waits.
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return std::unique_lock(mutex, std::chrono::system_clock::now() + left);
+}
+
 }  // namespace tovalo

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace tovalo {
 
@@ -47,6 +48,11 @@ class ExitFlush {
     // What the exit handler does: runs every registered task, oldest first, all of them before
     // the same deadline.
     static void runAll(std::chrono::steady_clock::duration timeLimit = kTimeLimit);
+
+    // Locks `mutex` unless that takes past `deadline` (then the lock is not owned). Meant for
+    // work of an ending process, which must not wait on a lock its own thread may hold.
+    static std::unique_lock<std::timed_mutex> lockBefore(std::timed_mutex& mutex,
+                                                         Deadline deadline);
 };
 
 }  // namespace tovalo

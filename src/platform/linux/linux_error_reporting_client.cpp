@@ -257,7 +257,8 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         {
             // Bounded: an uncaught exception may have left this thread holding the lock. The
             // report then goes out without the client's scope and user.
-            std::unique_lock lock(mutex, config.finalWriteTimeLimit);
+            const auto lock = ExitFlush::lockBefore(
+                mutex, std::chrono::steady_clock::now() + config.finalWriteTimeLimit);
             if (lock.owns_lock()) {
                 reportScope = scope;
                 reportUser = user;
@@ -361,14 +362,14 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         if (tWritingSpool) {
             return;  // this thread was cut short inside the spool: the crash record stands in
         }
-        std::unique_lock writing(writeMutex, deadline);
+        const auto writing = ExitFlush::lockBefore(writeMutex, deadline);
         if (!writing.owns_lock()) {
             return;
         }
         std::deque<PendingCapture> items;
         bool crashHandlerOwned = false;
         {
-            std::unique_lock lock(mutex, deadline);
+            const auto lock = ExitFlush::lockBefore(mutex, deadline);
             if (!lock.owns_lock()) {
                 return;
             }
