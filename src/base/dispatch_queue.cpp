@@ -8,16 +8,28 @@ namespace tovalo {
 
 namespace {
 
-// Queues whose tasks the current thread is running, innermost last. More than one entry only
-// when a task waits in `sync` and the manual executor runs other work on the same thread.
-thread_local std::vector<const DispatchQueue*> tCurrentQueues;
+// Queues whose tasks the current thread is running: a chain through the scopes on this
+// thread's stack, innermost first. More than one only when a task waits in `sync` and the
+// manual executor runs other work on the same thread. Plain pointers with nothing to destroy:
+// exit() destroys the exiting thread's thread-locals before its exit handlers, which may still
+// run queued work.
+struct QueueFrame {
+    const DispatchQueue* queue;
+    const QueueFrame* outer;
+};
+thread_local const QueueFrame* tInnermostQueue = nullptr;
 
 class CurrentQueueScope {
   public:
-    explicit CurrentQueueScope(const DispatchQueue* queue) { tCurrentQueues.push_back(queue); }
-    ~CurrentQueueScope() { tCurrentQueues.pop_back(); }
+    explicit CurrentQueueScope(const DispatchQueue* queue) : frame_{queue, tInnermostQueue} {
+        tInnermostQueue = &frame_;
+    }
+    ~CurrentQueueScope() { tInnermostQueue = frame_.outer; }
     CurrentQueueScope(const CurrentQueueScope&) = delete;
     CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
+
+  private:
+    const QueueFrame frame_;
 };
 
 }  // namespace
@@ -26,7 +38,7 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::shared_ptr<Execu
     : label_(std::move(label)), kind_(kind), executor_(std::move(executor)) {}
 
 const DispatchQueue* DispatchQueue::current() {
-    return tCurrentQueues.empty() ? nullptr : tCurrentQueues.back();
+    return tInnermostQueue != nullptr ? tInnermostQueue->queue : nullptr;
 }
 
 bool DispatchQueue::isCurrent() const {

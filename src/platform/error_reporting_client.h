@@ -2,8 +2,11 @@
 
 // Port: the crash and error reporting client. The ErrorReporter facade starts it once, tags
 // reports with the installation's identity and files handled errors and messages through it.
-// Implementations record crashes, hangs and reports and deliver them to the reporting service;
-// every call is safe from any thread and never blocks on the network.
+// Implementations record crashes, hangs and reports and deliver them to the reporting service
+// the DSN names (none without one); every call is safe from any thread and never blocks on the
+// network. A report at level fatal announces the end of the process (an uncaught exception):
+// the client stores it before the capture returns, in bounded time, so that the abort that
+// follows cannot lose it.
 
 #include <functional>
 #include <map>
@@ -42,7 +45,7 @@ using ReportTags = std::map<std::string, std::string>;
 // What one report carries besides its error or message. A capture's configuration callback
 // adjusts a copy of the client's current scope; the copy applies to that report only.
 class ReportScope {
-public:
+  public:
     void setLevel(ReportLevel level) { level_ = level; }
     void setTags(ReportTags tags) { tags_ = std::move(tags); }
     void setExtras(ValueMap extras) { extras_ = std::move(extras); }
@@ -51,7 +54,7 @@ public:
     const ReportTags& tags() const { return tags_; }
     const ValueMap& extras() const { return extras_; }
 
-private:
+  private:
     ReportLevel level_ = ReportLevel::error;
     ReportTags tags_;
     ValueMap extras_;
@@ -60,7 +63,7 @@ private:
 using ScopeConfiguration = std::function<void(ReportScope&)>;
 
 class ErrorReportingClient {
-public:
+  public:
     virtual ~ErrorReportingClient() = default;
 
     virtual void start(const ErrorReportingOptions& options) = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/dispatch_runtime.h"
 #include "base/in_memory_preferences_store.h"
+#include "base/run_loop.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/linux_error_reporting_client.h"
+#include "support/temp_dir.h"
 #include "telemetry/analytics_tracker.h"
 #include "telemetry/device_id_provider.h"
 #include "telemetry/error_reporter.h"
@@ -228,6 +235,48 @@ TEST(TelemetryConcurrencyTest, RacingFirstCallsAgreeOnOneFallbackIdentifier) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(*identifiers.begin(), DeviceIDProvider::derive(*stored, hasher));
     EXPECT_EQ(client.extras().size(), static_cast<std::size_t>(kThreads));
+}
+
+// The Linux client's spool queue writes captures while a fatal report comes in from another
+// thread: once that capture returns, every capture made before it is on disk — none lost while
+// the queue held it, none written twice.
+TEST(TelemetryConcurrencyTest, AFatalCaptureReturnsWithEveryEarlierCaptureOnDisk) {
+    constexpr int kPerThread = 25;
+    test_support::TempDir temp;
+    const std::string spool = (temp.path() / "error-reports").string();
+    auto runtime = DispatchRuntime::makeThreaded(std::make_shared<RunLoop>());
+    CurlHttpClient http;  // never called: no DSN
+    LinuxErrorReportingClient::Config config;
+    config.spoolDirectory = spool;
+    config.spoolLimits.maxReports = 1000;
+    // Not what is under test: a loaded machine may take its time over the files.
+    config.finalWriteTimeLimit = std::chrono::minutes(5);
+    {
+        LinuxErrorReportingClient client(runtime, http, config);
+        client.start({});
+        runOnThreads([&](int t) {
+            for (int i = 0; i < kPerThread; ++i) {
+                client.captureMessage(std::to_string(t) + "/" + std::to_string(i), {});
+            }
+        });
+        client.captureMessage("fatal",
+                              [](ReportScope& scope) { scope.setLevel(ReportLevel::fatal); });
+
+        std::multiset<std::string> messages;
+        for (const auto& name : test_support::filesIn(spool, "report-")) {
+            const auto event = nlohmann::json::parse(
+                test_support::readFile(std::filesystem::path(spool) / name), nullptr, false);
+            messages.insert(event.is_object() ? event.value("message", "?") : "unreadable");
+        }
+        std::multiset<std::string> expected{"fatal"};
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kPerThread; ++i) {
+                expected.insert(std::to_string(t) + "/" + std::to_string(i));
+            }
+        }
+        EXPECT_EQ(messages, expected);
+    }
+    runtime.reset();  // joins the workers before the HTTP client goes
 }
 
 }  // namespace

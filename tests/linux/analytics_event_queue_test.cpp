@@ -151,6 +151,35 @@ TEST_F(AnalyticsEventQueueTest, ATornLastLineIsDroppedAndLaterAppendsStayReadabl
     EXPECT_EQ(contents(*open()), (std::vector<std::string>{record(1), record(3)}));
 }
 
+// A write cut short at any byte loses only the record it was writing: every record before it
+// stays, so does one that lacks only its newline, and the journal is whole again for later
+// appends.
+TEST_F(AnalyticsEventQueueTest, ACutAnywhereLosesOnlyTheRecordBeingWritten) {
+    {
+        auto queue = open();
+        for (int n = 1; n <= 3; ++n) {
+            queue->append(record(n));
+        }
+    }
+    const std::string whole = readFile(path);
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeFile(path, whole.substr(0, cut));
+        // Records whose line, newline aside, lies within the cut.
+        std::vector<std::string> expected;
+        std::size_t lineEnd = 0;
+        for (int n = 1; (lineEnd = whole.find('\n', lineEnd)) <= cut; ++n, ++lineEnd) {
+            expected.push_back(record(n));
+        }
+        auto queue = open();
+        EXPECT_EQ(contents(*queue), expected);
+        queue->append(record(9));
+        queue.reset();
+        expected.push_back(record(9));
+        EXPECT_EQ(contents(*open()), expected);
+    }
+}
+
 TEST_F(AnalyticsEventQueueTest, CompactsSoTheJournalStaysNearTheLiveSize) {
     auto queue = open(1000);
     const std::string payload = "{\"pad\":\"" + std::string(200, 'p') + "\"}";

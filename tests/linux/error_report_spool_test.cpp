@@ -89,6 +89,46 @@ TEST_F(ErrorReportSpoolTest, RemovesLeftoversThatCannotBeReportsWhenFirstUsed) {
     EXPECT_EQ(contents(spool), (std::vector<std::string>{"kept", "new"}));
 }
 
+// A process killed while writing a report leaves its temporary file, cut anywhere or whole (it
+// died after syncing it but before giving it its name). The next start keeps a whole one as a
+// report, drops a cut one and touches nothing that was stored before.
+TEST_F(ErrorReportSpoolTest, AReportCutShortIsDroppedAndAWholeOneKept) {
+    const std::string report = R"({"event_id":"0123456789abcdef","message":"cut"})";
+    const std::string temporary = ".report.tmp-" + std::to_string(report.size()) + "-Ab12Cd";
+    for (std::size_t cut = 0; cut <= report.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TempDir temp;
+        const std::filesystem::path folder = temp.path() / "reports";
+        ErrorReportSpool(folder.string()).add("stored before");
+        writeFile(folder / temporary, report.substr(0, cut));
+
+        ErrorReportSpool spool(folder.string());
+        std::vector<std::string> expected{"stored before"};
+        if (cut == report.size()) {
+            expected.push_back(report);
+        }
+        EXPECT_EQ(contents(spool), expected);
+        EXPECT_TRUE(filesIn(folder, ".report").empty()) << "no leftover stays behind";
+        spool.add("later");
+        expected.push_back("later");
+        ErrorReportSpool reopened(folder.string());
+        EXPECT_EQ(contents(reopened), expected);
+    }
+}
+
+// What a process writes while it ends reaches the disk or nothing: its memory dies with it.
+TEST_F(ErrorReportSpoolTest, AddBeforeADeadlineWritesToDiskOrNothing) {
+    ErrorReportSpool spool(dir());
+    EXPECT_TRUE(
+        spool.addBefore("on disk", std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    EXPECT_EQ(filesIn(dir(), "report-").size(), 1u);
+
+    writeFile(temp_.path() / "blocked", "a file");
+    ErrorReportSpool unwritable((temp_.path() / "blocked" / "reports").string());
+    EXPECT_FALSE(unwritable.addBefore("lost with the process", std::chrono::steady_clock::now()));
+    EXPECT_TRUE(unwritable.list().empty());
+}
+
 TEST_F(ErrorReportSpoolTest, AFileDeletedBehindItsBackIsForgotten) {
     ErrorReportSpool spool(dir());
     spool.add("a");

@@ -219,19 +219,27 @@ TEST_F(LinuxErrorReportingClientTest, DerivesTheEndpointFromTheDsnWithoutAnOverr
     EXPECT_EQ(parseEnvelope(requests[0].body).header["dsn"], o.dsn);
 }
 
-TEST_F(LinuxErrorReportingClientTest, StaysOffWithAnInvalidDsnOrBeforeStart) {
-    client_ = std::make_unique<LinuxErrorReportingClient>(runtime_, curl_, config());
-    message(*client_, "before start");
-    auto o = options();
-    o.dsn = "https://not-a-key@errors.example.com/42";
-    client_->start(o);
-    client_->start(options());  // a second start changes nothing
-    message(*client_, "after start");
-    runtime_->advanceBy(seconds(60));
+// No DSN, no network: reports are kept on this machine (within the spool's bounds) and nothing is
+// sent, with or without an endpoint override.
+TEST_F(LinuxErrorReportingClientTest, WithoutAValidDsnReportsStayInTheSpoolAndNothingIsSent) {
+    for (const char* dsn : {"", "https://not-a-key@errors.example.com/42"}) {
+        SCOPED_TRACE(dsn);
+        std::filesystem::remove_all(spoolDir());
+        client_ = std::make_unique<LinuxErrorReportingClient>(runtime_, curl_, config());
+        message(*client_, "before start");
+        auto o = options();
+        o.dsn = dsn;
+        client_->start(o);
+        client_->start(options());  // a second start changes nothing
+        message(*client_, "after start");
+        runtime_->advanceBy(seconds(600));
 
-    EXPECT_FALSE(client_->isEnabled());
-    EXPECT_TRUE(server_.requests().empty());
-    EXPECT_EQ(spooledFiles(), 0u);
+        EXPECT_TRUE(client_->isEnabled());
+        EXPECT_FALSE(client_->isSending());
+        EXPECT_TRUE(server_.requests().empty());
+        EXPECT_EQ(spooledFiles(), 1u) << "the capture before start is dropped";
+        client_.reset();
+    }
 }
 
 TEST_F(LinuxErrorReportingClientTest, StartingTwiceKeepsTheFirstOptions) {

@@ -51,16 +51,17 @@ class TelemetryConfigTest : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(TelemetryConfigTest, BuiltInValuesHaveTheDocumentedShapes) {
-    const TelemetryConfig config = TelemetryConfig::builtIn();
-    EXPECT_EQ(config.errorReportingDsn.size(), 95u);
-    EXPECT_TRUE(config.errorReportingDsn.starts_with("https://"));
-    const std::optional<ReportingDsn> dsn = ReportingDsn::parse(config.errorReportingDsn);
-    ASSERT_TRUE(dsn.has_value());
-    EXPECT_EQ(config.errorReportingEndpoint(), dsn->envelopeEndpoint());
-    EXPECT_TRUE(TelemetryConfig::isAnalyticsToken(config.analyticsToken));
-    EXPECT_TRUE(config.analyticsServerUrl.starts_with("https://"));
-    EXPECT_FALSE(config.errorReportingEndpointOverride.has_value());
+// Nothing is sent anywhere unless a deployment names where to: a build without telemetry
+// settings has no endpoint, no token and no server.
+TEST_F(TelemetryConfigTest, TheDefaultBuildNamesNoEndpoint) {
+#ifdef TOVALO_DEFAULT_TELEMETRY_BUILD
+    EXPECT_EQ(TelemetryConfig::builtIn(), TelemetryConfig{});
+    const TelemetryConfig unconfigured = TelemetryConfig::load(dir_.string(), lookupIn({}));
+    EXPECT_EQ(unconfigured, TelemetryConfig{});
+    EXPECT_EQ(unconfigured.errorReportingEndpoint(), "");
+#else
+    GTEST_SKIP() << "this build names telemetry endpoints";
+#endif
 }
 
 TEST_F(TelemetryConfigTest, LayersFileThenEnvironmentOverTheBuiltInValues) {
@@ -163,6 +164,11 @@ TEST_F(TelemetryConfigTest, EndpointOverrideReplacesTheOneDerivedFromTheDsn) {
         "", lookupIn({{"TOVALO_ERROR_REPORTING_DSN", kEnvDsn},
                       {"TOVALO_ERROR_REPORTING_ENDPOINT", "http://127.0.0.1:1/x"}}));
     EXPECT_EQ(overridden.errorReportingEndpoint(), "http://127.0.0.1:1/x");
+
+    // An endpoint alone names no reporting project: nothing is sent.
+    const TelemetryConfig endpointOnly = TelemetryConfig::load(
+        "", lookupIn({{"TOVALO_ERROR_REPORTING_ENDPOINT", "http://127.0.0.1:1/x"}}));
+    EXPECT_EQ(endpointOnly.errorReportingEndpoint(), "");
 }
 
 }  // namespace

@@ -228,7 +228,11 @@ void AnalyticsEventQueue::readJournal(bool& needsRewrite) {
     }
     ::close(fd);
     if (!pending.empty() || skippingLongLine) {
-        needsRewrite = true;  // a torn last line
+        // A write cut short. Only its newline may be missing: the checksum tells a whole record.
+        needsRewrite = true;
+        if (!skippingLongLine) {
+            handleLine(pending);
+        }
     }
 
     while (!records_.empty() && records_.front().sequence <= removedThrough) {

@@ -36,6 +36,8 @@ struct sigaction gPrevious[kSignals.size()];
 std::atomic<bool> gInstalled{false};
 std::atomic<int> gHandling{kIdle};
 std::atomic<const std::string*> gContext{nullptr};
+// The thread whose abort is already reported; 0 for none.
+std::atomic<pid_t> gReportedAbortThread{0};
 void* gFrames[kMaxFrames];
 
 // Guards installation and context updates; never taken by the handler.
@@ -43,7 +45,8 @@ std::mutex gMutex;
 std::deque<std::unique_ptr<const std::string>> gContexts;
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-                  std::atomic<const std::string*>::is_always_lock_free,
+                  std::atomic<const std::string*>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
 // A small buffer the handler formats lines into, since printf is not async-signal-safe.
@@ -166,10 +169,18 @@ void restorePrevious(int signal) {
     }
 }
 
+// abort() on a thread that has just stored a fatal report: that report already tells the story.
+bool isReportedAbort(int signal, const siginfo_t* info) {
+    return signal == SIGABRT && info != nullptr && info->si_code <= 0 &&
+           gReportedAbortThread.load() == ::gettid();
+}
+
 void handleFatalSignal(int signal, siginfo_t* info, void* /*context*/) {
     const int savedErrno = errno;
     int expected = kIdle;
-    if (gHandling.compare_exchange_strong(expected, kWriting)) {
+    if (isReportedAbort(signal, info)) {
+        // Nothing to write; a crash of another thread meanwhile still gets its record.
+    } else if (gHandling.compare_exchange_strong(expected, kWriting)) {
         writeRecord(signal, info);
         gHandling.store(kWritten);
     } else {
@@ -221,6 +232,7 @@ bool CrashSignalHandler::install(const std::string& recordPath) {
     ::backtrace(warmUp, 4);
     prepareCurrentThread();
     gHandling.store(kIdle);
+    gReportedAbortThread.store(0);
 
     struct sigaction action {};
     action.sa_sigaction = handleFatalSignal;
@@ -246,6 +258,10 @@ void CrashSignalHandler::uninstall() {
 
 bool CrashSignalHandler::isInstalled() {
     return gInstalled.load();
+}
+
+void CrashSignalHandler::noteFatalReportStored() {
+    gReportedAbortThread.store(::gettid());
 }
 
 void CrashSignalHandler::setContext(std::string line) {

@@ -31,6 +31,10 @@ class CrashSignalHandler {
     // One line of text (line breaks are replaced) written into each record as its context.
     static void setContext(std::string line);
 
+    // The calling thread has just stored the fatal report of what is ending the process (an
+    // uncaught exception): the abort that follows on this thread leaves no second record.
+    static void noteFatalReportStored();
+
     // Gives the calling thread an alternate signal stack of its own, so that a stack overflow
     // on it is recorded too. install() does this for the thread that calls it.
     static void prepareCurrentThread();

@@ -1,13 +1,16 @@
 #include "platform/linux/error_report_spool.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/exit_flush.h"
 #include "platform/posix/atomic_file.h"
 
 namespace tovalo {
@@ -17,6 +20,7 @@ namespace {
 constexpr std::string_view kPrefix = "report-";
 constexpr std::string_view kSuffix = ".json";
 constexpr std::size_t kSequenceDigits = 20;
+// A report is staged as ".report.tmp-<size>-XXXXXX": the size tells a whole one from a cut one.
 constexpr std::string_view kTempPrefix = ".report.tmp-";
 // How often a name taken by another process is skipped before giving up on the disk.
 constexpr int kNameAttempts = 16;
@@ -46,6 +50,27 @@ std::optional<std::uint64_t> sequenceOf(std::string_view name) {
     return sequence;
 }
 
+std::string temporaryPrefixFor(std::size_t size) {
+    return std::string(kTempPrefix) + std::to_string(size) + "-";
+}
+
+// The size a temporary's name promises; nullopt for a name without one (an older format).
+std::optional<std::size_t> promisedSizeOf(std::string_view name) {
+    name.remove_prefix(kTempPrefix.size());
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > kSequenceDigits) {
+        return std::nullopt;
+    }
+    std::size_t size = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        size = size * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return size;
+}
+
 }  // namespace
 
 ErrorReportSpool::ErrorReportSpool(std::string directory, Limits limits)
@@ -61,11 +86,21 @@ void ErrorReportSpool::loadLocked() {
     if (stream == nullptr) {
         return;
     }
+    std::vector<std::string> wholeTemporaries;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view name = entry->d_name;
         if (name.starts_with(kTempPrefix)) {
-            // Left by a write that was interrupted; the report it held was never stored.
-            ::unlinkat(::dirfd(stream), entry->d_name, 0);
+            // Left by a write that was interrupted. A cut one never held a report; a whole one
+            // was only waiting for its name.
+            struct stat info {};
+            const auto promised = promisedSizeOf(name);
+            if (promised && *promised > 0 && *promised <= limits_.maxReportBytes &&
+                ::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == *promised) {
+                wholeTemporaries.emplace_back(name);
+            } else {
+                ::unlinkat(::dirfd(stream), entry->d_name, 0);
+            }
             continue;
         }
         const auto sequence = sequenceOf(name);
@@ -88,7 +123,33 @@ void ErrorReportSpool::loadLocked() {
         }
     }
     ::closedir(stream);
+    adoptLocked(wholeTemporaries);
     enforceLimitsLocked();
+}
+
+void ErrorReportSpool::adoptLocked(const std::vector<std::string>& temporaries) {
+    bool adopted = false;
+    for (const std::string& temporary : temporaries) {
+        const std::string from = directory_ + "/" + temporary;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::uint64_t sequence = nextSequence_++;
+            std::string fileName = fileNameFor(sequence);
+            if (::link(from.c_str(), (directory_ + "/" + fileName).c_str()) == 0) {
+                const auto size = static_cast<std::size_t>(*promisedSizeOf(temporary));
+                items_[sequence] = Item{std::move(fileName), size, std::nullopt};
+                totalBytes_ += size;
+                ::unlink(from.c_str());
+                adopted = true;
+                break;
+            }
+            if (errno != EEXIST) {
+                break;  // kept for a later start that can write here
+            }
+        }
+    }
+    if (adopted) {
+        syncDirectory(directory_);
+    }
 }
 
 bool ErrorReportSpool::writeFileLocked(std::uint64_t& sequence, const std::string& report,
@@ -98,7 +159,8 @@ bool ErrorReportSpool::writeFileLocked(std::uint64_t& sequence, const std::strin
     }
     bool linked = false;
     {
-        const auto staged = AtomicFile::stage(directory_ + "/" + std::string(kTempPrefix), report);
+        const auto staged =
+            AtomicFile::stage(directory_ + "/" + temporaryPrefixFor(report.size()), report);
         // A link never replaces an existing file: a name taken by another instance of the
         // program sharing the directory is skipped rather than overwritten.
         for (int attempt = 0; staged && attempt < kNameAttempts; ++attempt) {
@@ -120,6 +182,16 @@ bool ErrorReportSpool::writeFileLocked(std::uint64_t& sequence, const std::strin
 
 bool ErrorReportSpool::add(std::string report) {
     std::lock_guard lock(mutex_);
+    return addLocked(std::move(report), /*keepInMemory=*/true);
+}
+
+bool ErrorReportSpool::addBefore(std::string report,
+                                 std::chrono::steady_clock::time_point deadline) {
+    const auto lock = ExitFlush::lockBefore(mutex_, deadline);
+    return lock.owns_lock() && addLocked(std::move(report), /*keepInMemory=*/false);
+}
+
+bool ErrorReportSpool::addLocked(std::string report, bool keepInMemory) {
     loadLocked();
     std::uint64_t sequence = nextSequence_++;
     std::string fileName;
@@ -127,8 +199,10 @@ bool ErrorReportSpool::add(std::string report) {
     const bool onDisk = writeFileLocked(sequence, report, fileName);
     if (onDisk) {
         items_[sequence] = Item{std::move(fileName), size, std::nullopt};
-    } else {
+    } else if (keepInMemory) {
         items_[sequence] = Item{std::string(), size, std::move(report)};
+    } else {
+        return false;
     }
     totalBytes_ += size;
     enforceLimitsLocked();

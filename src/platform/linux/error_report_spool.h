@@ -4,13 +4,16 @@
 // (normally $XDG_STATE_HOME/tovalo/error-reports), so that reports survive being offline, a
 // restart and a crash. Files are written whole or not at all (temporary file, then link),
 // named by a sequence number so that the oldest comes first, and the spool never holds more
-// than its limits: the oldest reports are dropped to make room. Empty, oversized and
-// half-written files are removed when the spool is first used. When the directory cannot be
-// written the report is kept in memory instead and sent from there.
+// than its limits: the oldest reports are dropped to make room. When the spool is first used,
+// empty and oversized files are removed, and so are the temporaries of writes that were cut
+// short; a temporary that holds its whole report (its name carries the report's size), left by
+// a process that died just before publishing it, is kept as a report. When the directory
+// cannot be written the report is kept in memory instead and sent from there.
 //
 // Owned by the error reporting client and used from its background queues; every member is
 // safe to call from any thread. Nothing touches the disk before the first call.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,6 +44,9 @@ class ErrorReportSpool {
 
     // Stores one report; true when it reached the disk, false when it is held in memory.
     bool add(std::string report);
+    // For a process that is ending: stores one report unless the spool stays busy past
+    // `deadline`. True only when it reached the disk (memory dies with the process).
+    bool addBefore(std::string report, std::chrono::steady_clock::time_point deadline);
     // Every stored report, oldest first.
     std::vector<Entry> list();
     // The report's text; nullopt when it is gone or cannot be read (it is then forgotten).
@@ -61,6 +67,9 @@ class ErrorReportSpool {
     };
 
     void loadLocked();
+    // Publishes the temporaries that hold whole reports under new sequence numbers.
+    void adoptLocked(const std::vector<std::string>& temporaries);
+    bool addLocked(std::string report, bool keepInMemory);
     bool writeFileLocked(std::uint64_t& sequence, const std::string& report, std::string& fileName);
     void enforceLimitsLocked();
     void eraseLocked(std::map<std::uint64_t, Item>::iterator it);
@@ -68,7 +77,8 @@ class ErrorReportSpool {
     const std::string directory_;
     const Limits limits_;
 
-    mutable std::mutex mutex_;
+    // Timed, so that a process ending while some thread holds it still ends in bounded time.
+    mutable std::timed_mutex mutex_;
     bool loaded_ = false;
     std::map<std::uint64_t, Item> items_;
     std::size_t totalBytes_ = 0;

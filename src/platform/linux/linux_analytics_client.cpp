@@ -19,6 +19,7 @@
 #include "platform/linux/analytics_json.h"
 #include "platform/linux/analytics_property_sanitizer.h"
 #include "platform/linux/analytics_uploader.h"
+#include "platform/linux/exit_flush.h"
 
 // Log lines only while the client's logging is on; the arguments are not evaluated otherwise.
 #define ANALYTICS_LOG(core, message, ...)                                       \
@@ -155,13 +156,17 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         token_ = options.token;
         serverUrl_ = options.serverUrl.value_or(settings_.defaultServerUrl);
         optedOut_ = options.optOutTrackingByDefault;
+        // Without both there is nowhere to send to: records stay in the journal, within its
+        // bounds, and the network is never touched.
+        sends_ = !serverUrl_.empty() && !token_.empty();
         if (!options.superProperties.empty()) {
             registerSuperProperties(options.superProperties);
         }
         initialized_ = true;
         const Duration interval = options.flushInterval > Duration::zero() ? options.flushInterval
                                                                            : kDefaultFlushInterval;
-        ANALYTICS_LOG(*this, "initialized",
+        ANALYTICS_LOG(*this,
+                      sends_ ? "initialized" : "initialized; no server or token, nothing is sent",
                       {{"server", serverUrl_},
                        {"flush_interval_s", toSeconds(interval)},
                        {"held", held_.size()}});
@@ -170,7 +175,9 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         for (Pending& pending : held) {
             enqueue(std::move(pending));
         }
-        startTimer(interval);
+        if (sends_) {
+            startTimer(interval);
+        }
     }
 
     void recordEvent(const std::string& name, const ValueMap& properties, WallTime wall,
@@ -257,7 +264,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         if (draining_) {
             return;  // the drain under way answers the waiters
         }
-        if (!initialized_ || (backingOff_ && !force)) {
+        if (!initialized_ || !sends_ || (backingOff_ && !force)) {
             notifyDrainWaiters(events_->empty() && profileUpdates_->empty());
             return;
         }
@@ -275,6 +282,14 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         events_->sync();
         profileUpdates_->sync();
         requestDrain(true, std::move(done));
+    }
+
+    // Forces what the journals hold to the disk, unless the client has closed.
+    void syncJournals() {
+        if (!closed_) {
+            events_->sync();
+            profileUpdates_->sync();
+        }
     }
 
     void close() {
@@ -513,6 +528,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
     std::string token_;
     std::string serverUrl_;
     bool initialized_ = false;
+    bool sends_ = false;
     bool optedOut_ = false;
     bool closed_ = false;
     bool shuttingDown_ = false;
@@ -530,9 +546,34 @@ LinuxAnalyticsClient::LinuxAnalyticsClient(std::shared_ptr<DispatchRuntime> runt
     : runtime_(std::move(runtime)),
       core_(std::make_shared<Core>(runtime_, http, std::move(settings))) {
     core_->post([](Core& core) { core.load(); });
+    exitFlush_ =
+        ExitFlush::add([weakRuntime = std::weak_ptr<DispatchRuntime>(runtime_),
+                        weakCore = std::weak_ptr<Core>(core_)](ExitFlush::Deadline deadline) {
+            auto liveRuntime = weakRuntime.lock();
+            auto liveCore = weakCore.lock();
+            if (liveRuntime && liveCore) {
+                writeOutBeforeExit(liveRuntime, liveCore, deadline);
+            }
+        });
+}
+
+void LinuxAnalyticsClient::writeOutBeforeExit(const std::shared_ptr<DispatchRuntime>& runtime,
+                                              const std::shared_ptr<Core>& core,
+                                              ExitFlush::Deadline deadline) {
+    auto written = std::make_shared<DispatchGroup>(runtime->sharedExecutor());
+    written->enter();
+    core->stateQueue()->async([core, written] {
+        core->syncJournals();
+        written->leave();
+    });
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero()) {
+        written->wait(std::chrono::duration_cast<Duration>(left));
+    }
 }
 
 LinuxAnalyticsClient::~LinuxAnalyticsClient() {
+    exitFlush_.cancel();
     core_->stopTimer();
     // From here on no request starts, so the owner may destroy the HTTP client after us.
     core_->uploader().close();

@@ -8,7 +8,11 @@
 // separate upload queue posts batches to the analytics service every flush
 // interval, as soon as a full batch is waiting, and at shutdown(); failed uploads are retried
 // with exponential back-off, and the queues are bounded (oldest dropped first). Every delay
-// runs on the runtime's clock.
+// runs on the runtime's clock. Without a server or a token nothing is sent: records stay in
+// the journal, within its bounds, and the HTTP client is never called. When the process ends
+// through exit() without destroying the client (a library giving up with exit(1)), an exit hook
+// lets the queue record the calls already made and forces the journal to the disk, waiting a
+// few seconds at most.
 //
 // Calls made before initialize() are kept in memory (bounded like the queue) and sent once it
 // runs; identify() and friends take effect at once. Profile properties set while the id is
@@ -26,6 +30,7 @@
 #include "base/dispatch_runtime.h"
 #include "platform/analytics_client.h"
 #include "platform/http_client.h"
+#include "platform/linux/exit_flush.h"
 
 namespace tovalo {
 
@@ -84,8 +89,14 @@ class LinuxAnalyticsClient final : public AnalyticsClient {
   private:
     class Core;
 
+    // For exit(), which skips every destructor: lets the client's queue record every call made
+    // so far and forces the journals to the disk, waiting at most until `deadline`.
+    static void writeOutBeforeExit(const std::shared_ptr<DispatchRuntime>& runtime,
+                                   const std::shared_ptr<Core>& core, ExitFlush::Deadline deadline);
+
     std::shared_ptr<DispatchRuntime> runtime_;
     std::shared_ptr<Core> core_;
+    ExitFlush::Registration exitFlush_;
 };
 
 }  // namespace tovalo

@@ -21,6 +21,7 @@
 #include "platform/linux/crash_signal_handler.h"
 #include "platform/linux/error_report_event.h"
 #include "platform/linux/error_report_uploader.h"
+#include "platform/linux/exit_flush.h"
 #include "platform/linux/reporting_dsn.h"
 #include "platform/posix/atomic_file.h"
 
@@ -97,6 +98,20 @@ std::string randomSuffix() {
     return newErrorReportEventId().substr(0, 8);
 }
 
+// Set while this thread writes to the spool. A process that ends in the middle of such a write
+// (an exception thrown there) cannot wait for the locks this thread holds.
+thread_local bool tWritingSpool = false;
+
+class SpoolWriteScope {
+  public:
+    SpoolWriteScope() { tWritingSpool = true; }
+    ~SpoolWriteScope() { tWritingSpool = false; }
+    SpoolWriteScope(const SpoolWriteScope&) = delete;
+    SpoolWriteScope& operator=(const SpoolWriteScope&) = delete;
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
 }  // namespace
 
 struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
@@ -118,10 +133,11 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
 
     std::atomic<bool> enabled{false};
 
-    mutable std::mutex mutex;
+    // Timed, like every lock the final write takes: a process ending while a thread holds one
+    // must still end.
+    mutable std::timed_mutex mutex;
     bool started = false;
     bool debug = false;
-    std::string environment;
     ReportScope scope;
     std::shared_ptr<const ReportUser> user;
     std::shared_ptr<ErrorReportUploader> uploader;
@@ -131,32 +147,43 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
     std::deque<PendingCapture> pending;
     bool drainQueued = false;
     std::size_t droppedCaptures = 0;
+    ExitFlush::Registration exitFlush;
 
-    // Only touched on the spool queue (or by the destructor once nothing else runs).
-    std::optional<ValueMap> contexts;
+    // Set by start() before `enabled` and never changed afterwards, so read without the lock.
+    std::string environment;
+    ValueMap contexts;
+
+    // Held by whoever moves a capture from memory to the spool, so the final write of an ending
+    // process waits for a report that is in someone's hands, not yet on disk.
+    std::timed_mutex writeMutex;
 
     void start(const ErrorReportingOptions& options) {
         const auto dsn = ReportingDsn::parse(options.dsn);
+        ValueMap machine = machineContexts();
         std::lock_guard lock(mutex);
         if (started) {
             return;
         }
         started = true;
-        if (!dsn) {
-            TOVALO_DEBUG_LOG("ErrorReporting", "invalid DSN; error reporting stays off");
-            return;
-        }
         debug = options.debug;
         environment = options.environment;
-        ErrorReportUploader::Options upload;
-        upload.endpoint = config.endpointOverride.value_or(dsn->envelopeEndpoint());
-        upload.dsn = options.dsn;
-        upload.publicKey = dsn->publicKey;
-        upload.initialBackoff = config.initialRetryDelay;
-        upload.maxBackoff = config.maxRetryDelay;
-        upload.debugLog = options.debug;
-        uploader = std::make_shared<ErrorReportUploader>(uploadQueue, http, spool, runtime->clock(),
-                                                         std::move(upload));
+        contexts = std::move(machine);
+        if (dsn) {
+            ErrorReportUploader::Options upload;
+            upload.endpoint = config.endpointOverride.value_or(dsn->envelopeEndpoint());
+            upload.dsn = options.dsn;
+            upload.publicKey = dsn->publicKey;
+            upload.initialBackoff = config.initialRetryDelay;
+            upload.maxBackoff = config.maxRetryDelay;
+            upload.debugLog = options.debug;
+            uploader = std::make_shared<ErrorReportUploader>(uploadQueue, http, spool,
+                                                             runtime->clock(), std::move(upload));
+        } else {
+            // Nowhere to send to: reports stay in the spool, within its limits, and this
+            // client never touches the network.
+            TOVALO_DEBUG_LOG("ErrorReporting", "no reporting DSN: reports stay on this machine",
+                             {{"spool", config.spoolDirectory}});
+        }
         if (options.enableCrashHandler) {
             // The handler cannot create folders: make sure the record's folder exists now,
             // before a crash early in a first run could need it.
@@ -188,6 +215,12 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
                               {"crash_handler", ownsCrashHandler},
                               {"app_hang_tracking", watchdog != nullptr}});
         }
+        // exit() skips every destructor: what is still in memory then is written by this.
+        exitFlush = ExitFlush::add([weak = weak_from_this()](ExitFlush::Deadline deadline) {
+            if (auto self = weak.lock()) {
+                self->writeBeforeExit(std::nullopt, deadline);
+            }
+        });
         enabled.store(true, std::memory_order_release);
         spoolQueue->async([weak = weak_from_this()] {
             if (auto self = weak.lock()) {
@@ -222,9 +255,14 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         ReportScope reportScope;
         std::shared_ptr<const ReportUser> reportUser;
         {
-            std::lock_guard lock(mutex);
-            reportScope = scope;
-            reportUser = user;
+            // Bounded: an uncaught exception may have left this thread holding the lock. The
+            // report then goes out without the client's scope and user.
+            const auto lock = ExitFlush::lockBefore(
+                mutex, std::chrono::steady_clock::now() + config.finalWriteTimeLimit);
+            if (lock.owns_lock()) {
+                reportScope = scope;
+                reportUser = user;
+            }
         }
         if (configure) {
             try {
@@ -241,6 +279,19 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         item.message = std::move(message);
         item.error = std::move(error);
         item.user = std::move(reportUser);
+        if (item.level == ReportLevel::fatal) {
+            // The process is about to end (an uncaught exception): store the report now, on
+            // this thread, before whatever ends the process runs.
+            writeBeforeExit(std::move(item),
+                            std::chrono::steady_clock::now() + config.finalWriteTimeLimit);
+            // Should the process live on after all, the report goes out as usual.
+            spoolQueue->async([weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->scheduleUpload();
+                }
+            });
+            return;
+        }
         enqueue(std::move(item));
     }
 
@@ -274,20 +325,66 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
                 });
     }
 
-    std::deque<PendingCapture> takePending() {
+    // The oldest capture waiting in memory; none when all are written.
+    std::optional<PendingCapture> takeNextPending() {
         std::lock_guard lock(mutex);
-        drainQueued = false;
-        return std::exchange(pending, {});
+        if (pending.empty()) {
+            drainQueued = false;
+            return std::nullopt;
+        }
+        PendingCapture item = std::move(pending.front());
+        pending.pop_front();
+        return item;
     }
 
+    // One capture at a time, each taken from memory only while it is being written, so that
+    // at any moment a capture is either waiting in memory or on its way under `writeMutex`.
     void drain() {
-        persist(takePending());
+        {
+            SpoolWriteScope writingSpool;
+            for (;;) {
+                std::lock_guard writing(writeMutex);
+                std::optional<PendingCapture> item = takeNextPending();
+                if (!item) {
+                    break;
+                }
+                spool->add(serializeErrorReportEvent(makeEvent(*item)));
+            }
+        }
         scheduleUpload();
     }
 
-    void persist(const std::deque<PendingCapture>& items) {
+    // For a process that is ending: writes `last` (the fatal report, first, as it matters most)
+    // and then what still waits in memory, on the calling thread, giving up at `deadline`. A
+    // fatal report that reached the disk stands for the abort that follows: the crash handler
+    // leaves no second record of it.
+    void writeBeforeExit(std::optional<PendingCapture> last, Deadline deadline) {
+        if (tWritingSpool) {
+            return;  // this thread was cut short inside the spool: the crash record stands in
+        }
+        const auto writing = ExitFlush::lockBefore(writeMutex, deadline);
+        if (!writing.owns_lock()) {
+            return;
+        }
+        std::deque<PendingCapture> items;
+        bool crashHandlerOwned = false;
+        {
+            const auto lock = ExitFlush::lockBefore(mutex, deadline);
+            if (!lock.owns_lock()) {
+                return;
+            }
+            items = std::exchange(pending, {});
+            crashHandlerOwned = ownsCrashHandler;
+        }
+        SpoolWriteScope writingSpool;
+        if (last && spool->addBefore(serializeErrorReportEvent(makeEvent(*last)), deadline) &&
+            crashHandlerOwned) {
+            CrashSignalHandler::noteFatalReportStored();
+        }
         for (const auto& item : items) {
-            spool->add(serializeErrorReportEvent(makeEvent(item)));
+            if (!spool->addBefore(serializeErrorReportEvent(makeEvent(item)), deadline)) {
+                break;
+            }
         }
     }
 
@@ -302,29 +399,22 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         }
     }
 
-    // Fields every event of this run shares.
-    ErrorReportEvent baseEvent() {
-        if (!contexts) {
-            contexts = machineContexts();
-        }
+    // Fields every event of this run shares. Takes no lock: the final write of an ending
+    // process builds events too.
+    ErrorReportEvent baseEvent() const {
         ErrorReportEvent event;
         event.eventId = newErrorReportEventId();
         event.timestamp = runtime->clock().wallNow();
         event.release = config.release;
-        event.contexts = *contexts;
-        std::lock_guard lock(mutex);
         event.environment = environment;
-        if (user) {
-            event.user = *user;
-        }
+        event.contexts = contexts;
         return event;
     }
 
-    ErrorReportEvent makeEvent(const PendingCapture& item) {
+    ErrorReportEvent makeEvent(const PendingCapture& item) const {
         ErrorReportEvent event = baseEvent();
         event.timestamp = item.time;
         event.level = item.level;
-        event.user.reset();
         if (item.user) {
             event.user = *item.user;
         }
@@ -365,7 +455,15 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
             }
             const auto text = readSmallFile(path, kMaxCrashRecordBytes);
             if (const auto record = text ? CrashRecord::parse(*text) : std::nullopt) {
-                spool->add(serializeErrorReportEvent(crashReportEvent(*record, baseEvent())));
+                ErrorReportEvent defaults = baseEvent();
+                {
+                    std::lock_guard lock(mutex);
+                    if (user) {
+                        defaults.user = *user;
+                    }
+                }
+                SpoolWriteScope writingSpool;
+                spool->add(serializeErrorReportEvent(crashReportEvent(*record, defaults)));
             }
             // Converted, or not a record that could ever be: either way it is done with.
             ::unlink(path.c_str());
@@ -375,19 +473,22 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
     void shutdown() {
         std::unique_ptr<AppHangWatchdog> stoppedWatchdog;
         std::shared_ptr<ErrorReportUploader> stoppedUploader;
+        ExitFlush::Registration stoppedExitFlush;
         {
             std::lock_guard lock(mutex);
             enabled.store(false, std::memory_order_release);
             stoppedWatchdog = std::move(watchdog);
             stoppedUploader = std::move(uploader);
+            stoppedExitFlush = std::move(exitFlush);
             if (ownsCrashHandler) {
                 CrashSignalHandler::uninstall();
                 ownsCrashHandler = false;
             }
         }
+        stoppedExitFlush.cancel();
         stoppedWatchdog.reset();
         // What the background queue has not written yet would be lost with the process.
-        persist(takePending());
+        drain();
     }
 };
 
@@ -427,6 +528,11 @@ void LinuxErrorReportingClient::captureMessage(const std::string& message,
 
 bool LinuxErrorReportingClient::isEnabled() const {
     return core_->enabled.load(std::memory_order_acquire);
+}
+
+bool LinuxErrorReportingClient::isSending() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->uploader != nullptr;
 }
 
 std::size_t LinuxErrorReportingClient::droppedCaptureCount() const {

@@ -8,13 +8,21 @@
 // with back-off, and a report the service refuses for good is dropped. With the crash handler
 // enabled, fatal signals leave a crash record that becomes a fatal report at the next start;
 // with app-hang tracking enabled, a main queue that stops turning for 2 s is reported once per
-// hang. An invalid DSN leaves the client disabled: every capture is dropped.
+// hang. Without a valid DSN nothing is sent: reports stay in the spool, within its limits, and
+// the HTTP client is never called.
+//
+// The process may end without destroying the client. A fatal capture (an uncaught exception,
+// the process is about to abort) is written to the spool on the caller's thread, with whatever
+// still waits in memory, before the call returns; and exit() (a library giving up with exit(1))
+// writes what waits in memory through an exit hook. Both give up after a few seconds rather than
+// hang a dying process, and take no lock the dying thread may hold.
 //
 // Owned by the composition root for the life of the process; every call is safe from any
 // thread. The HTTP client must outlive this client and the work it queued. When destroyed, the
 // client writes the reports still in its memory queue to the spool and puts back the signal
 // actions it replaced.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -34,7 +42,8 @@ class LinuxErrorReportingClient final : public ErrorReportingClient {
     struct Config {
         // Where pending reports and crash records are kept; see defaultSpoolDirectory().
         std::string spoolDirectory;
-        // Replaces the endpoint derived from the DSN (tests, staging).
+        // Replaces the endpoint derived from the DSN (tests, staging); without a DSN nothing
+        // is sent anyway.
         std::optional<std::string> endpointOverride;
         // "tovalo@<version>+<build>"
         std::string release;
@@ -44,6 +53,9 @@ class LinuxErrorReportingClient final : public ErrorReportingClient {
         Duration initialRetryDelay = seconds(5);
         Duration maxRetryDelay = seconds(600);
         AppHangWatchdog::Options appHang;
+        // How long a fatal capture may wait for the spool before the process goes on to end,
+        // in real time (a dying process has no virtual clock turning).
+        std::chrono::milliseconds finalWriteTimeLimit{3000};
     };
 
     // "$XDG_STATE_HOME/tovalo/error-reports"; nullopt when no home directory is known.
@@ -60,8 +72,10 @@ class LinuxErrorReportingClient final : public ErrorReportingClient {
     void captureError(const Error& error, const ScopeConfiguration& configure) override;
     void captureMessage(const std::string& message, const ScopeConfiguration& configure) override;
 
-    // True once start() found a valid DSN.
+    // True once started: captures are kept from then on.
     bool isEnabled() const;
+    // True when start() found a valid DSN: kept reports are sent.
+    bool isSending() const;
     // Captures dropped because the in-memory queue was full.
     std::size_t droppedCaptureCount() const;
     // The file a crash of this process would be recorded in; empty without a crash handler.

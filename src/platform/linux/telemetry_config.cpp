@@ -12,12 +12,20 @@ namespace tovalo {
 
 namespace {
 
-// Placeholders of the documented shapes on our own domain; deployments override them.
-constexpr const char* kBuiltInDsn =
-    "https://3f9c2a7d1e5b48c6a0d4f7e2b9c1a853@o4508123456789012.ingest.tovalo.app/"
-    "450812345678901234";
-constexpr const char* kBuiltInAnalyticsToken = "8e41b7c9d2a05f36e1c4b9a7d3f08e62";
-constexpr const char* kBuiltInAnalyticsServerUrl = "https://analytics.tovalo.app";
+// The build's telemetry settings (CMake cache variables, passed to this file alone). Empty by
+// default: a build that names no endpoint sends nothing anywhere.
+#ifndef TOVALO_BUILT_IN_ERROR_REPORTING_DSN
+#define TOVALO_BUILT_IN_ERROR_REPORTING_DSN ""
+#endif
+#ifndef TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT
+#define TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT ""
+#endif
+#ifndef TOVALO_BUILT_IN_ANALYTICS_TOKEN
+#define TOVALO_BUILT_IN_ANALYTICS_TOKEN ""
+#endif
+#ifndef TOVALO_BUILT_IN_ANALYTICS_SERVER_URL
+#define TOVALO_BUILT_IN_ANALYTICS_SERVER_URL ""
+#endif
 
 // A configuration file is a few hundred bytes; anything far larger is not one.
 constexpr std::streamoff kMaxFileBytes = 64 * 1024;
@@ -116,10 +124,12 @@ void overlayEnvironment(TelemetryConfig& config, const TelemetryConfig::Environm
 }  // namespace
 
 TelemetryConfig TelemetryConfig::builtIn() {
+    // Validated like every other layer: a malformed build setting counts as none.
     TelemetryConfig config;
-    config.errorReportingDsn = kBuiltInDsn;
-    config.analyticsToken = kBuiltInAnalyticsToken;
-    config.analyticsServerUrl = kBuiltInAnalyticsServerUrl;
+    overlay(config, "errorReportingDsn", TOVALO_BUILT_IN_ERROR_REPORTING_DSN);
+    overlay(config, "errorReportingEndpoint", TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT);
+    overlay(config, "analyticsToken", TOVALO_BUILT_IN_ANALYTICS_TOKEN);
+    overlay(config, "analyticsServerUrl", TOVALO_BUILT_IN_ANALYTICS_SERVER_URL);
     return config;
 }
 
@@ -138,13 +148,11 @@ TelemetryConfig TelemetryConfig::load(const std::string& configDir, const Enviro
 }
 
 std::string TelemetryConfig::errorReportingEndpoint() const {
-    if (errorReportingEndpointOverride) {
-        return *errorReportingEndpointOverride;
+    const std::optional<ReportingDsn> dsn = ReportingDsn::parse(errorReportingDsn);
+    if (!dsn) {
+        return {};  // the client sends nothing without a DSN, override or not
     }
-    if (std::optional<ReportingDsn> dsn = ReportingDsn::parse(errorReportingDsn)) {
-        return dsn->envelopeEndpoint();
-    }
-    return {};
+    return errorReportingEndpointOverride.value_or(dsn->envelopeEndpoint());
 }
 
 bool TelemetryConfig::isAnalyticsToken(std::string_view text) {

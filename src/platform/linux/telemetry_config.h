@@ -2,9 +2,12 @@
 
 // Where telemetry goes: the error-reporting DSN (and, for tests and staging, an endpoint that
 // replaces the one derived from it) and the analytics token and server. These belong to the
-// deployment, not the code: built-in constants of the right shape, overlaid by
+// deployment, not the code: the values the build names (CMake cache variables of the same
+// names as the environment variables below, all empty by default), overlaid by
 // <configDir>/telemetry.json, then by environment variables. Every layer is validated and an
-// invalid value leaves the layer below in force, so the result is always well formed.
+// invalid value leaves the layer below in force, so the result is always well formed. A value
+// left empty means "none": without a DSN no error report leaves the machine, without a server
+// and a token no analytics event does.
 // A value type, built once at start-up by whoever wires the telemetry clients.
 
 #include <optional>
@@ -23,12 +26,13 @@ struct TelemetryConfig {
     // other keys are ignored.
     static constexpr std::string_view kFileName = "telemetry.json";
 
-    std::string errorReportingDsn;   // always accepted by ReportingDsn::parse
-    std::string analyticsToken;      // 32 lower-case hexadecimal characters
-    std::string analyticsServerUrl;  // http(s) URL without a trailing slash
+    std::string errorReportingDsn;   // empty, or accepted by ReportingDsn::parse
+    std::string analyticsToken;      // empty, or 32 lower-case hexadecimal characters
+    std::string analyticsServerUrl;  // empty, or an http(s) URL without a trailing slash
     // A full http(s) URL that replaces the endpoint derived from the DSN.
     std::optional<std::string> errorReportingEndpointOverride;
 
+    // What the build names; every value empty unless a deployment's build set it.
     static TelemetryConfig builtIn();
 
     // builtIn() overlaid with <configDir>/telemetry.json (skipped when configDir is empty, the
@@ -37,7 +41,7 @@ struct TelemetryConfig {
     // TOVALO_ANALYTICS_SERVER_URL. Reads a file: call it off the main thread or at start-up.
     static TelemetryConfig load(const std::string& configDir, const EnvironmentLookup& env);
 
-    // The endpoint the error-reporting client posts envelopes to.
+    // The endpoint the error-reporting client posts envelopes to; empty without a DSN.
     std::string errorReportingEndpoint() const;
 
     static bool isAnalyticsToken(std::string_view text);
