@@ -55,14 +55,17 @@ Names namesIn(const std::vector<RecordedRequest>& requests, const std::string& t
 
 class AnalyticsClientEndToEndTest : public ::testing::Test {
   protected:
-    std::unique_ptr<LinuxAnalyticsClient> startClient(HttpClient& http, const std::string& url) {
+    static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+    std::unique_ptr<LinuxAnalyticsClient> startClient(HttpClient& http, const std::string& url,
+                                                      const std::string& token = kToken) {
         LinuxAnalyticsClient::Settings settings;
         settings.stateDirectory = dir.file("analytics");
         settings.deviceSeed = "seed-1234";
         settings.defaultServerUrl = "https://unused.invalid";
         auto client = std::make_unique<LinuxAnalyticsClient>(runtime, http, settings);
         AnalyticsClientOptions options;
-        options.token = "0123456789abcdef0123456789abcdef";
+        options.token = token;
         options.serverUrl = url;
         client->initialize(options);
         runtime->runUntilIdle();
@@ -158,6 +161,34 @@ TEST_F(AnalyticsClientEndToEndTest, EventsKeptWhileUnreachableReachTheServerAfte
     runtime->advanceBy(seconds(60));
     ASSERT_TRUE(server.waitForRequests(1, kServerWait));
     EXPECT_EQ(namesIn(server.requests(), "/track"), (Names{"A", "B"}));
+}
+
+// A run without a token keeps what it tracks; the first run that has one sends it, under its own
+// token (a record sent with an empty token would be refused and lost).
+TEST_F(AnalyticsClientEndToEndTest, EventsKeptWithoutATokenAreSentWithTheTokenOfTheRunThatSends) {
+    {
+        auto client = startClient(curl, "", "");
+        client->identify("user-1");
+        client->track("A", {});
+        client->setPeopleProperties({{"plan", "free"}});
+        runtime->advanceBy(seconds(60));
+        client->shutdown(seconds(2));
+    }
+    EXPECT_TRUE(server.requests().empty());
+    auto client = startClient(curl, server.url(""));
+    runtime->advanceBy(seconds(60));
+    ASSERT_TRUE(server.waitForRequests(2, kServerWait));
+
+    for (const auto& request : server.requests()) {
+        const ValueList records = batchOf(request.body);
+        ASSERT_EQ(records.size(), 1U) << request.target;
+        const Value* token = request.target == "/track"
+                                 ? records[0].find("properties")->find("token")
+                                 : records[0].find("$token");
+        ASSERT_NE(token, nullptr) << request.body;
+        EXPECT_EQ(*token, Value(kToken)) << request.target;
+    }
+    EXPECT_EQ(namesIn(server.requests(), "/track"), Names{"A"});
 }
 
 }  // namespace

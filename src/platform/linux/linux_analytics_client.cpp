@@ -330,6 +330,36 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         return settings_.stateDirectory + "/" + name;
     }
 
+    // Records kept while no token was configured carry an empty one; they are sent with the
+    // token of the run that sends them, or the service would refuse them.
+    std::string withToken(std::string json, Kind kind) const {
+        const std::string_view key = kind == Kind::event ? "token" : "$token";
+        auto parsed = AnalyticsJson::parse(json);
+        if (!parsed || !parsed->isMap()) {
+            return json;
+        }
+        ValueMap record = *parsed->asMap();
+        ValueMap* holder = &record;
+        ValueMap properties;
+        if (kind == Kind::event) {
+            const Value* found = parsed->find("properties");
+            if (!found || !found->isMap()) {
+                return json;
+            }
+            properties = *found->asMap();
+            holder = &properties;
+        }
+        const auto current = holder->find(key);
+        if (current != holder->end() && current->second != Value(std::string())) {
+            return json;
+        }
+        holder->insert_or_assign(std::string(key), token_);
+        if (kind == Kind::event) {
+            record.insert_or_assign("properties", std::move(properties));
+        }
+        return AnalyticsJson::serialize(Value(std::move(record)));
+    }
+
     AnalyticsEventQueue& queueFor(Kind kind) {
         return kind == Kind::event ? *events_ : *profileUpdates_;
     }
@@ -425,7 +455,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         std::vector<std::string> records;
         records.reserve(batch.size());
         for (auto& record : batch) {
-            records.push_back(std::move(record.json));
+            records.push_back(withToken(std::move(record.json), kind));
         }
         Duration timeout = settings_.requestTimeout;
         if (shutdownDeadline_) {
