@@ -44,9 +44,6 @@ std::optional<QtDesktopAppearance::ColorScheme> colorSchemeIn(QVariant value) {
 
 }  // namespace
 
-QtDesktopAppearance::QtDesktopAppearance(std::shared_ptr<NotificationCenter> distributedCenter)
-    : QtDesktopAppearance(std::move(distributedCenter), QDBusConnection::sessionBus()) {}
-
 QtDesktopAppearance::QtDesktopAppearance(std::shared_ptr<NotificationCenter> distributedCenter,
                                          QDBusConnection sessionBus)
     : distributedCenter_(std::move(distributedCenter)), bus_(std::move(sessionBus)) {
@@ -62,9 +59,9 @@ QtDesktopAppearance::QtDesktopAppearance(std::shared_ptr<NotificationCenter> dis
     bus_.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QDBusMessage)));
     // A portal that starts after this program is read when it appears.
-    portalWatcher_ = new QDBusServiceWatcher(kPortalService, bus_,
-                                             QDBusServiceWatcher::WatchForRegistration, this);
-    connect(portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+    auto* portalWatcher = new QDBusServiceWatcher(kPortalService, bus_,
+                                                  QDBusServiceWatcher::WatchForRegistration, this);
+    connect(portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
             [this] { readPortal(kReadOne); });
     readPortal(kReadOne);
 }

@@ -21,7 +21,6 @@
 #include "platform/desktop_appearance.h"
 
 class QDBusPendingCallWatcher;
-class QDBusServiceWatcher;
 
 namespace tovalo::qt {
 
@@ -32,9 +31,8 @@ class QtDesktopAppearance final : public QObject, public DesktopAppearance {
     // The portal's values of color-scheme.
     enum class ColorScheme : std::uint32_t { noPreference = 0, preferDark = 1, preferLight = 2 };
 
-    // Reads the portal on the user's session bus.
-    explicit QtDesktopAppearance(std::shared_ptr<NotificationCenter> distributedCenter);
-    // On the given bus (tests use a private one); a disconnected one means no portal.
+    // Reads the portal on `sessionBus` (tests use a private one); a disconnected one means no
+    // portal.
     QtDesktopAppearance(std::shared_ptr<NotificationCenter> distributedCenter,
                         QDBusConnection sessionBus);
     ~QtDesktopAppearance() override;
@@ -61,7 +59,6 @@ class QtDesktopAppearance final : public QObject, public DesktopAppearance {
 
     const std::shared_ptr<NotificationCenter> distributedCenter_;
     QDBusConnection bus_;
-    QDBusServiceWatcher* portalWatcher_ = nullptr;  // owned by this object
     std::optional<ColorScheme> scheme_;
     // Counts the portal's signals, so an answer to an earlier read does not undo a later change.
     std::uint64_t signalsSeen_ = 0;
