@@ -72,8 +72,8 @@ class SeeThroughTest : public TovaloDesktopTest {
     // The screen over the frame shows the source's own pixels. While the overlay steps aside
     // tovalo does not capture, so the test keeps the frame's off-screen copy itself.
     bool showsSource(xcb_window_t client) {
-        xcb_composite_redirect_window(x().get(), frameOf(client), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         const xcb_window_t frame = frameOf(client);
+        xcb_composite_redirect_window(x().get(), frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         const auto geometry = geometryOf(frame);
         return geometry &&
                sameFraction(pixels(x().root(), *geometry), sourcePixels(frame, *geometry)) > 0.98;
