@@ -182,7 +182,8 @@ int runDesktopProgram(int argc, char** argv) {
     ports.application = application;
     ports.bundleInfo = bundleInfo;
     ports.operatingSystem = std::make_shared<LinuxOperatingSystemInfo>();
-    ports.desktopAppearance = std::make_shared<qt::QtDesktopAppearance>();
+    ports.desktopAppearance =
+        std::make_shared<qt::QtDesktopAppearance>(distributedCenter, sessionBus);
     ports.symbolLookup = std::make_shared<qt::QtSymbolLookup>();
     ports.captureService = capture;
     ports.videoLayerFactory = std::make_shared<qt::QtVideoLayerFactory>();

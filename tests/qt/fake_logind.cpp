@@ -74,30 +74,12 @@ class FakeLogind::Handler final : public QDBusVirtualObject {
 };
 
 FakeLogind::FakeLogind(const QString& address)
-    : connectionName_(QStringLiteral("tovalo-fake-logind")),
-      connection_(QDBusConnection::connectToBus(address, connectionName_)),
-      state_(std::make_shared<State>()),
-      handler_(std::make_unique<Handler>(state_)) {
-    // Registered before it moves: what Qt attaches to it then moves along with it.
-    const bool registered =
-        connection_.isConnected() &&
-        connection_.registerVirtualObject(kManagerPath, handler_.get(), QDBusConnection::SubPath);
-    handler_->moveToThread(&thread_);
-    thread_.start();
-    running_ = registered && connection_.registerService(kService);
-}
+    : state_(std::make_shared<State>()),
+      service_(address,
+               {QStringLiteral("tovalo-fake-logind"), kService, kManagerPath, /*subtree=*/true},
+               std::make_unique<Handler>(state_)) {}
 
-FakeLogind::~FakeLogind() {
-    if (connection_.isConnected()) {
-        connection_.unregisterService(kService);
-        connection_.unregisterObject(kManagerPath, QDBusConnection::UnregisterTree);
-    }
-    connection_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(connectionName_);
-    thread_.quit();
-    thread_.wait();
-    handler_.reset();
-}
+FakeLogind::~FakeLogind() = default;
 
 void FakeLogind::setSessionLookupFails(bool fails) {
     std::lock_guard lock(state_->mutex);
@@ -144,9 +126,7 @@ void FakeLogind::sendPropertiesChanged(const QString& interface, const QVariantM
 
 void FakeLogind::send(const QString& path, const QString& interface, const QString& name,
                       const QVariantList& arguments) {
-    auto signal = QDBusMessage::createSignal(path, interface, name);
-    signal.setArguments(arguments);
-    connection_.send(signal);
+    service_.send(path, interface, name, arguments);
 }
 
 }  // namespace tovalo::qt::testing

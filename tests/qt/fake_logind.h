@@ -6,12 +6,12 @@
 // on a thread of its own, since the code under test asks with blocking calls from the main
 // thread.
 
-#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 #include <memory>
+
+#include "fake_bus_service.h"
 
 namespace tovalo::qt::testing {
 
@@ -26,7 +26,7 @@ class FakeLogind {
     FakeLogind& operator=(const FakeLogind&) = delete;
 
     // Connected, owning the name, with its objects in place.
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return service_.isRunning(); }
 
     // How the session lookup and the Active read are answered.
     void setSessionLookupFails(bool fails);
@@ -50,12 +50,8 @@ class FakeLogind {
     struct State;
     class Handler;
 
-    const QString connectionName_;
-    QDBusConnection connection_;
     std::shared_ptr<State> state_;
-    std::unique_ptr<Handler> handler_;
-    QThread thread_;
-    bool running_ = false;
+    FakeBusService service_;
 };
 
 }  // namespace tovalo::qt::testing

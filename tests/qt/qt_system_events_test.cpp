@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -18,12 +17,14 @@
 #include "base/debug_log.h"
 #include "fake_logind.h"
 #include "platform/system_notifications.h"
+#include "private_bus.h"
 #include "qt_test_desktop.h"
 
 namespace tovalo::qt {
 namespace {
 
 using testing::FakeLogind;
+using testing::PrivateBus;
 using testing::QtTestDesktop;
 
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
@@ -45,26 +46,10 @@ class QtSystemEventsTest : public ::testing::Test {
         QDBusConnection::disconnectFromBus(kEventsConnection);
         QDBusConnection::disconnectFromBus(kStrangerConnection);
         logind_.reset();
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            daemon_.waitForFinished(5000);
-        }
     }
 
     // The address of a fresh bus; empty when dbus-daemon cannot run here.
-    QString startBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000)) {
-            return QString();
-        }
-        QByteArray line;
-        while (!line.contains('\n') && daemon_.waitForReadyRead(5000)) {
-            line += daemon_.readAllStandardOutput();
-        }
-        return QString::fromUtf8(line).trimmed();
-    }
+    QString startBus() { return bus_.start(); }
 
     // A fresh bus with a fake logind on it, and the connection the code under test uses for both
     // buses; a disconnected one when dbus-daemon cannot run here.
@@ -78,14 +63,9 @@ class QtSystemEventsTest : public ::testing::Test {
         return QDBusConnection::connectToBus(address, kEventsConnection);
     }
 
-    // Waits until `count` notifications came, then for one more that `send` causes: signals
-    // sent earlier on the same connection arrived before it, so nothing else is still coming.
-    void waitForAllAfter(size_t count, const std::function<void()>& send) {
-        ASSERT_TRUE(QtTestDesktop::pumpUntil([&] { return posted_.size() >= count; }))
+    void waitForAllAfter(std::size_t count, const std::function<void()>& send) {
+        ASSERT_TRUE(QtTestDesktop::receiveAllThenMarker(posted_, count, send))
             << posted_.size() << " of " << count << " notifications came";
-        send();
-        ASSERT_TRUE(QtTestDesktop::pumpUntil([&] { return posted_.size() >= count + 1; }));
-        posted_.pop_back();
     }
 
     static inline const QString kEventsConnection = QStringLiteral("tovalo-logind-events");
@@ -112,7 +92,7 @@ class QtSystemEventsTest : public ::testing::Test {
             logged_.push_back(line);
         }
     }};
-    QProcess daemon_;
+    PrivateBus bus_;
     QString address_;
     std::unique_ptr<FakeLogind> logind_;
 };

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/qt/qt_surface_view.h"
 #include "platform/qt/qt_video_view.h"
+#include "platform/qt/qt_x11_connection.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_surface_frame.h"
 #include "qt_test_desktop.h"
@@ -135,7 +135,7 @@ class QtServerSideVideoTest : public ::testing::Test {
 
     void SetUp() override {
         auto* session = testing::QtTestDesktop::session();
-        if (!session || !QtSurfaceView::x11Connection()) {
+        if (!session || !qtX11Connection()) {
             GTEST_SKIP() << "needs Qt on an X server";
         }
         Error error;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/qt_compositing_watch.h"
 #include "platform/qt/qt_panel_content_binding.h"
 #include "platform/qt/qt_panel_widget.h"
 #include "platform/qt/qt_screen_geometry.h"
@@ -95,16 +96,31 @@ struct AnimationRun : std::enable_shared_from_this<AnimationRun> {
 }  // namespace
 
 std::shared_ptr<QtPanel> QtPanel::make(const WindowCreationOptions& options,
-                                       std::shared_ptr<DispatchRuntime> runtime) {
-    return std::shared_ptr<QtPanel>(new QtPanel(options, std::move(runtime)));
+                                       std::shared_ptr<DispatchRuntime> runtime,
+                                       std::shared_ptr<QtCompositingWatch> compositing) {
+    return std::shared_ptr<QtPanel>(
+        new QtPanel(options, std::move(runtime), std::move(compositing)));
 }
 
-QtPanel::QtPanel(const WindowCreationOptions& options, std::shared_ptr<DispatchRuntime> runtime)
-    : runtime_(std::move(runtime)), isPanel_(options.isPanel), title_(options.title) {
+QtPanel::QtPanel(const WindowCreationOptions& options, std::shared_ptr<DispatchRuntime> runtime,
+                 std::shared_ptr<QtCompositingWatch> compositing)
+    : runtime_(std::move(runtime)),
+      compositing_(std::move(compositing)),
+      isPanel_(options.isPanel),
+      title_(options.title) {
     widget_ = new QtPanelWidget(flagsFor(options));
     if (isPanel_) {
         widget_->setAttribute(Qt::WA_ShowWithoutActivating);
         widget_->setAttribute(Qt::WA_TranslucentBackground);
+        widget_->setShapedToContent(true);
+    }
+    if (compositing_) {
+        widget_->setDesktopComposites(compositing_->isCompositing().get());
+        compositingChanges_ = compositing_->isCompositing().subscribe([this](const bool& running) {
+            if (widget_) {
+                widget_->setDesktopComposites(running);
+            }
+        });
     }
     widget_->setWindowTitle(QString::fromStdString(title_));
     widget_->setGeometry(QtScreenGeometry::toQt(options.contentRect));
@@ -181,7 +197,7 @@ void QtPanel::setAlphaValue(double alpha) {
         return;
     }
     alpha_ = std::clamp(alpha, 0.0, 1.0);
-    widget_->setWindowOpacity(alpha_);
+    widget_->setAlpha(alpha_);
 }
 
 void QtPanel::setIgnoresMouseEvents(bool ignores) {

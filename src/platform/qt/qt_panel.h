@@ -9,8 +9,9 @@
 // ordered front, and their click-through and hiding stay reliable. A managed "stay on top" tool
 // window was measured to lose its above state on quick hide/show and to swallow clicks in its
 // frame's input shape after remapping, and overlays hide and show all the time. Click-through is
-// toggled on the mapped native window, never by remapping. Other windows are ordinary managed
-// windows.
+// toggled on the mapped native window, never by remapping. A panel exists on screen only where
+// it shows something, and draws partial opacity opaque where no compositing manager runs
+// (QtPanelWidget). Other windows are ordinary managed windows.
 //
 // Made by QtWindowFactory; the caller owns it. Main thread only.
 
@@ -26,14 +27,17 @@
 
 namespace tovalo::qt {
 
+class QtCompositingWatch;
 class QtPanelWidget;
 class QtVideoLayer;
 
 class QtPanel final : public PlatformWindow, public std::enable_shared_from_this<QtPanel> {
   public:
     // The native window exists once this returns (windowNumber() is valid); not shown yet.
+    // `compositing` tells whether a compositing manager runs; null: none does.
     static std::shared_ptr<QtPanel> make(const WindowCreationOptions& options,
-                                         std::shared_ptr<DispatchRuntime> runtime);
+                                         std::shared_ptr<DispatchRuntime> runtime,
+                                         std::shared_ptr<QtCompositingWatch> compositing = nullptr);
     // A panel dropped without closing takes its window down with it.
     ~QtPanel() override;
     QtPanel(const QtPanel&) = delete;
@@ -88,11 +92,14 @@ class QtPanel final : public PlatformWindow, public std::enable_shared_from_this
     static constexpr Duration kAnimationFrameInterval = milliseconds(1000.0 / 60.0);
 
   private:
-    QtPanel(const WindowCreationOptions& options, std::shared_ptr<DispatchRuntime> runtime);
+    QtPanel(const WindowCreationOptions& options, std::shared_ptr<DispatchRuntime> runtime,
+            std::shared_ptr<QtCompositingWatch> compositing);
     void show(bool makeKey);
     void destroyWidget(bool deferred);
 
     const std::shared_ptr<DispatchRuntime> runtime_;
+    const std::shared_ptr<QtCompositingWatch> compositing_;
+    Subscription compositingChanges_;
     const bool isPanel_;
     QtPanelWidget* widget_ = nullptr;  // owned
     std::uint32_t windowNumber_ = 0;

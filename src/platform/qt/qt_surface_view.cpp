@@ -1,12 +1,13 @@
 #include "platform/qt/qt_surface_view.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <cmath>
+
+#include "platform/qt/qt_x11_connection.h"
 
 namespace tovalo::qt {
 
-QtSurfaceView::QtSurfaceView(QWidget* parent) : QWidget(parent), connection_(x11Connection()) {
+QtSurfaceView::QtSurfaceView(QWidget* parent) : QWidget(parent), connection_(qtX11Connection()) {
     // Only this window needs to be native; its ancestors stay drawn by Qt.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
@@ -17,12 +18,6 @@ QtSurfaceView::QtSurfaceView(QWidget* parent) : QWidget(parent), connection_(x11
 }
 
 QtSurfaceView::~QtSurfaceView() = default;
-
-xcb_connection_t* QtSurfaceView::x11Connection() {
-    auto* application =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return application ? application->connection() : nullptr;
-}
 
 bool QtSurfaceView::event(QEvent* event) {
     if (event->type() == QEvent::WinIdChange) {

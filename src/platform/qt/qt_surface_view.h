@@ -21,9 +21,6 @@ class QtSurfaceView final : public QWidget {
     explicit QtSurfaceView(QWidget* parent);
     ~QtSurfaceView() override;
 
-    // Qt's X connection; nullptr when Qt does not run on X11.
-    static xcb_connection_t* x11Connection();
-
     void setLayer(std::shared_ptr<QtVideoLayer> layer) { layer_ = std::move(layer); }
     void setOpacity(double opacity) { opacity_ = opacity; }
     // Draws the layer's frame now (not waiting for Qt's next paint). False when this window

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/qt/qt_surface_view.h"
+#include "platform/qt/qt_x11_connection.h"
 
 namespace tovalo::qt {
 
@@ -40,7 +41,7 @@ bool QtVideoView::drawsOnServer() const {
 
 void QtVideoView::layerChanged() {
     const bool onServer = !serverDrawingFailed_ && layer_ && layer_->surfaceFrame() &&
-                          (surfaceView_ || QtSurfaceView::x11Connection() != nullptr);
+                          (surfaceView_ || qtX11Connection() != nullptr);
     if (onServer) {
         if (!surfaceView_) {
             surfaceView_ = new QtSurfaceView(this);

@@ -8,7 +8,7 @@ QtWindowFactory::QtWindowFactory(std::shared_ptr<DispatchRuntime> runtime)
     : runtime_(std::move(runtime)) {}
 
 PlatformWindowRef QtWindowFactory::makeWindow(const WindowCreationOptions& options) {
-    auto panel = QtPanel::make(options, runtime_);
+    auto panel = QtPanel::make(options, runtime_, compositing_);
     made_.push_back(panel);
     return panel;
 }

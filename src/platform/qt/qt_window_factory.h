@@ -9,6 +9,7 @@
 
 #include "base/dispatch_runtime.h"
 #include "platform/platform_window.h"
+#include "platform/qt/qt_compositing_watch.h"
 #include "platform/qt/qt_panel.h"
 
 namespace tovalo::qt {
@@ -23,8 +24,12 @@ class QtWindowFactory final : public WindowFactory {
     // in the order they were last ordered front, the latest first.
     std::vector<std::shared_ptr<QtPanel>> openWindows() const;
 
+    // Whether a compositing manager runs; every panel made here follows it.
+    QtCompositingWatch& compositing() const { return *compositing_; }
+
   private:
     const std::shared_ptr<DispatchRuntime> runtime_;
+    const std::shared_ptr<QtCompositingWatch> compositing_ = std::make_shared<QtCompositingWatch>();
     mutable std::vector<std::weak_ptr<QtPanel>> made_;
 };
 
