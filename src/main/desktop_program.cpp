@@ -22,6 +22,7 @@
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
+#include "main/display_check.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
@@ -104,6 +105,12 @@ double scaleOf(const Rect& frame) {
 }  // namespace
 
 int runDesktopProgram(int argc, char** argv) {
+    if (const auto problem = problemWithDisplay(std::getenv("DISPLAY"))) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    // Everything here works on X11: a Qt platform chosen for other programs would not do.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tovalo");
     QApplication::setApplicationVersion(TOVALO_VERSION);
