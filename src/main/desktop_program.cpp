@@ -290,9 +290,12 @@ int runDesktopProgram(int argc, char** argv) {
     }
 
     // Every way out runs this once: the tray, `tovalo ctl quit`, a signal, the session's end.
-    application->setTerminationHandler([delegate] {
+    // Held weakly: the delegate's pinned windows hold the application.
+    application->setTerminationHandler([weakDelegate = std::weak_ptr<AppDelegate>(delegate)] {
         qt::QtQuitSignals::armQuitDeadline(kQuitDeadline);
-        delegate->applicationWillTerminate();
+        if (auto steps = weakDelegate.lock()) {
+            steps->applicationWillTerminate();
+        }
     });
     delegate->prepareApplication();
     delegate->applicationWillFinishLaunching();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 #include "platform/qt/qt_application.h"
@@ -120,6 +121,20 @@ TEST(QtApplicationQuitTest, TheSessionManagersQuitRunsTheTerminationStepsOnce) {
     EXPECT_EQ(steps, 1);
     application.terminate();
     EXPECT_EQ(steps, 1) << "the steps ran already";
+}
+
+TEST(QtApplicationQuitTest, TheStepsLetGoOfWhatTheyHoldOnceTheyRan) {
+    // The steps hold the delegate, whose pinned windows hold the application: kept, that circle
+    // would outlive the program and its telemetry would never be written.
+    QtApplication application(nullptr, nullptr);
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    application.setTerminationHandler([held] { ++*held; });
+    held.reset();
+
+    application.terminate();
+
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(QtApplicationQuitTest, TerminateRunsTheStepsOnceAndEndsTheLoopWithExitCodeZero) {

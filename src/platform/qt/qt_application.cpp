@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QThread>
+#include <utility>
 
 #include "platform/qt/qt_panel_widget.h"
 #include "platform/qt/qt_screen_geometry.h"
@@ -81,8 +82,8 @@ void QtApplication::runTerminationSteps() {
     if (std::exchange(terminated_, true)) {
         return;
     }
-    if (terminationHandler_) {
-        auto handler = terminationHandler_;
+    // Run once, then let go of what the steps hold.
+    if (auto handler = std::exchange(terminationHandler_, nullptr)) {
         handler();
     }
 }
