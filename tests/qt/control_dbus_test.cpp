@@ -165,6 +165,9 @@ TEST(CtlCommandLineTest, BadCommandLinesPrintTheUsageAndExitTwoWithoutCallingAny
         {"pin", "1", "2"},
         {"list", "extra"},
         {"unpin-all", "1"},
+        {"quit", "now"},
+        {"pin", "1\x1b[2J"},
+        {"\x1b]0;owned\x07"},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -178,6 +181,8 @@ TEST(CtlCommandLineTest, BadCommandLinesPrintTheUsageAndExitTwoWithoutCallingAny
         EXPECT_EQ(runCtl(args, out, err, noBus), CtlExitCode::usage);
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find("usage: tovalo ctl"), std::string::npos) << err.str();
+        // The command line is quoted back, never replayed to the terminal.
+        EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
     }
 
     std::ostringstream out;

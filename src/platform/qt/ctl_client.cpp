@@ -55,8 +55,9 @@ int noSessionBus(std::ostream& err, const QDBusConnection& bus) {
     return CtlExitCode::notRunning;
 }
 
+// `problem` may quote the command line, which a script may have built from anything.
 int usageError(std::ostream& err, const std::string& problem) {
-    err << "tovalo ctl: " << problem << "\n" << kUsage;
+    err << "tovalo ctl: " << terminalSafeText(problem) << "\n" << kUsage;
     return CtlExitCode::usage;
 }
 
