@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/terminal_text.h"
+
 namespace tovalo {
 
 namespace {
@@ -17,7 +19,7 @@ bool needsQuotes(const std::string& s) {
             return true;
         }
     }
-    return false;
+    return !isTerminalSafeText(s);
 }
 
 void appendValue(std::string& out, const Value& value) {
@@ -51,18 +53,20 @@ std::string formatDebugLine(const DebugLogLine& line) {
             out += ' ';
         }
     };
+    // Messages may quote titles and other text from outside: nothing in them may act on the
+    // terminal or break the line.
     if (!line.tag.empty()) {
         out += '[';
-        out += line.tag;
+        out += terminalSafeText(line.tag);
         out += ']';
     }
     if (!line.message.empty()) {
         separate();
-        out += line.message;
+        out += terminalSafeText(line.message);
     }
     for (const auto& [key, value] : line.properties) {
         separate();
-        out += key;
+        out += terminalSafeText(key);
         out += '=';
         appendValue(out, value);
     }

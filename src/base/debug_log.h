@@ -29,9 +29,11 @@ struct DebugLogLine {
 
 // One line of text, without a line break: "[Tag] message key=value key2=value2".
 // The parts present are joined by single spaces; an empty tag leaves out the brackets.
-// A string value is written bare when it is non-empty and holds no whitespace, control
-// character, '"', '\\' or '='; otherwise it is quoted and escaped like Value::debugDescription,
-// so every property stays readable as one key=value token. Other values use debugDescription.
+// A string value is written bare when it is non-empty and holds no whitespace, '"', '\\', '='
+// or anything terminalSafeText would escape; otherwise it is quoted and escaped like
+// Value::debugDescription, so every property stays readable as one key=value token. Other values
+// use debugDescription. Tag, message and keys pass through terminalSafeText, so text from other
+// programs (window titles, application names) never reaches the terminal raw.
 std::string formatDebugLine(const DebugLogLine& line);
 
 using DebugLogSink = std::function<void(const DebugLogLine&)>;

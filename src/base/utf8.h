@@ -15,6 +15,17 @@ namespace tovalo {
 
 inline constexpr std::string_view kUtf8ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
+// One step through UTF-8 text: the character (or ill-formed part) starting at a byte offset.
+struct Utf8Sequence {
+    std::size_t length = 1;  // bytes it takes, at least one
+    bool valid = true;       // false: the bytes are one maximal ill-formed subpart
+    char32_t codePoint = 0;  // the character when valid
+};
+
+// The sequence starting at `offset` (< text.size()). An ill-formed one ends before the first
+// byte that could not continue it, so a following valid character is never swallowed.
+Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t offset);
+
 bool isValidUtf8(std::string_view text);
 
 // Appends `text` to `out` as valid UTF-8 of at most `maxBytes` bytes and returns true when

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/terminal_text.h"
+
 namespace tovalo {
 
 Value Value::stringList(const std::vector<std::string>& strings) {
@@ -89,24 +91,9 @@ const Value* Value::find(std::string_view key) const {
 
 namespace {
 
+// Strings as the user can read them back, never as bytes that act on a terminal or a log.
 void appendQuoted(std::string& out, const std::string& s) {
-    out += '"';
-    for (char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    out += '"';
+    out += quotedTerminalSafeText(s);
 }
 
 void appendDescription(std::string& out, const Value& value) {

@@ -66,6 +66,7 @@ class Value {
     const Storage& storage() const { return storage_; }
 
     // Compact, deterministic text form for logs and tests, e.g. {"a": 1, "b": [true, "x"]}.
+    // Strings are quoted with control characters escaped (terminalSafeText), so it is one line.
     std::string debugDescription() const;
 
     friend bool operator==(const Value&, const Value&) = default;

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
+#include "main/display_check.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
@@ -35,6 +38,7 @@
 #include "platform/qt/qt_control_service.h"
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
+#include "platform/qt/qt_quit_signals.h"
 #include "platform/qt/qt_symbol_lookup.h"
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_video_layer.h"
@@ -60,9 +64,24 @@ namespace {
 
 constexpr const char* kIdentifier = "com.tovalohq.tovalo";
 constexpr const char* kBuildNumber = "1";
+// Quitting normally takes a fraction of a second; a step that hangs is cut short here.
+constexpr std::chrono::seconds kQuitDeadline{5};
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "tovalo: %s\n", message.c_str());
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal";
+    }
 }
 
 // The backing scale of the Qt screen that shows most of `frame` (root coordinates).
@@ -86,11 +105,33 @@ double scaleOf(const Rect& frame) {
 }  // namespace
 
 int runDesktopProgram(int argc, char** argv) {
+    if (const auto problem = problemWithDisplay(std::getenv("DISPLAY"))) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    // Everything here works on X11: a Qt platform chosen for other programs would not do.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tovalo");
     QApplication::setApplicationVersion(TOVALO_VERSION);
     // The program lives in the tray and in its overlays; closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A request to end (kill, Ctrl-C, logout, `systemctl --user stop`) quits as the tray does.
+    // Signals that come before the event loop runs wait in the relay until it does.
+    std::shared_ptr<qt::QtApplication> application;
+    std::string signalError;
+    const auto quitSignals = qt::QtQuitSignals::install(
+        [&application](int signal) {
+            TOVALO_DEBUG_LOG("App", "quit requested", {{"signal", signalName(signal)}});
+            if (application) {
+                application->terminate();
+            }
+        },
+        &signalError);
+    if (!quitSignals) {
+        TOVALO_DEBUG_LOG("App", "signals end the process at once: " + signalError);
+    }
 
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
     if (sessionBus.isConnected() && sessionBus.interface() != nullptr &&
@@ -102,6 +143,11 @@ int runDesktopProgram(int argc, char** argv) {
         fail("another instance is running but did not answer: " + error);
         return 1;
     }
+
+    // Declared before everything it serves, so it goes last: the bus name is released only once
+    // the pinned windows are closed and the telemetry is on disk, and whoever waits for the name
+    // to go (`tovalo ctl quit`, a new launch) finds this process done.
+    std::unique_ptr<qt::QtControlService> control;
 
     const XdgPaths paths;
     const auto configDir = paths.tovaloConfigDir();
@@ -146,8 +192,7 @@ int runDesktopProgram(int argc, char** argv) {
     }
 
     auto windowFactory = std::make_shared<qt::QtWindowFactory>(runtime);
-    auto application =
-        std::make_shared<qt::QtApplication>(windowFactory, defaultCenter, connection);
+    application = std::make_shared<qt::QtApplication>(windowFactory, defaultCenter, connection);
     qt::QtSystemEvents systemEvents({workspaceCenter, distributedCenter});
     qt::QtX11EventPump pump(events, workspaceEvents);
 
@@ -206,7 +251,7 @@ int runDesktopProgram(int argc, char** argv) {
         .windowServerInfo = root->windowServerInfo(),
         .bundleInfo = bundleInfo,
     });
-    auto control = std::make_unique<qt::QtControlService>(
+    control = std::make_unique<qt::QtControlService>(
         commands, delegate,
         [windowFactory] {
             for (const auto& window : windowFactory->openWindows()) {
@@ -216,7 +261,7 @@ int runDesktopProgram(int argc, char** argv) {
             }
             return false;
         },
-        sessionBus);
+        [application] { application->terminate(); }, sessionBus);
     switch (control->registerOnBus()) {
         case qt::QtControlService::Registration::registered:
             break;
@@ -242,17 +287,25 @@ int runDesktopProgram(int argc, char** argv) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray.show();
     } else {
-        TOVALO_DEBUG_LOG("App", "no system tray: quit with `tovalo ctl` or by ending the process");
+        TOVALO_DEBUG_LOG("App", "no system tray: quit with `tovalo ctl quit` or SIGTERM");
     }
 
-    application->setTerminationHandler([delegate] { delegate->applicationWillTerminate(); });
+    // Every way out runs this once: the tray, `tovalo ctl quit`, a signal, the session's end.
+    // Held weakly: the delegate's pinned windows hold the application.
+    application->setTerminationHandler([weakDelegate = std::weak_ptr<AppDelegate>(delegate)] {
+        qt::QtQuitSignals::armQuitDeadline(kQuitDeadline);
+        if (auto steps = weakDelegate.lock()) {
+            steps->applicationWillTerminate();
+        }
+    });
     delegate->prepareApplication();
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
     const int code = QApplication::exec();
 
-    // Overlays and sessions go while the loop's objects still exist.
-    control.reset();
+    // Overlays and sessions go while the loop's objects still exist; the telemetry clients,
+    // destroyed on return, write what they hold; the control name goes after them.
+    control->withdraw();
     root.reset();
     return code;
 }

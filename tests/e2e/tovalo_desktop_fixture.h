@@ -43,9 +43,18 @@ inline std::string screenshotFolder() {
 class TovaloDesktopTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        if (startDesktop()) {
+            startTovalo();
+        }
+    }
+
+    // The private desktop and its session bus, without tovalo: a suite whose tests start and end
+    // tovalo themselves calls only this from its own SetUpTestSuite. False with skipReason_ set
+    // when no desktop can run here.
+    static bool startDesktop() {
         session_ = XSession::start({}, &skipReason_).release();
         if (!session_) {
-            return;
+            return false;
         }
         // A private session bus; its address goes to every child through the environment.
         const auto bus = session_->run(
@@ -58,9 +67,13 @@ class TovaloDesktopTest : public ::testing::Test {
             skipReason_ = "cannot start a session bus (dbus-daemon)";
             delete session_;
             session_ = nullptr;
-            return;
+            return false;
         }
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        return true;
+    }
+
+    static void startTovalo() {
         tovalo_ = session_->spawn({TOVALO_BINARY});
         const bool up = session_->waitUntil([] { return ctl({"status"}).exitCode == 0; }, 30s);
         if (!up) {

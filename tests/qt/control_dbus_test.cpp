@@ -1,8 +1,9 @@
 // The control interface end to end over D-Bus: the service serves the simulated desktop's program
 // graph on a private bus daemon started by the test (its own scratch configuration, torn down by
 // pid), and `tovalo ctl` (runCtl) drives it from another thread, as a second process would:
-// list, pin, unpin, unpin-all, status, the failures a script sees, the usage errors, no running
-// instance, and a second launch asking the first to reopen.
+// list (hostile titles included), pin, unpin, unpin-all, status, quit, the failures a script
+// sees, the usage errors, no running instance, no bus, and a second launch asking the first to
+// reopen.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -162,6 +165,9 @@ TEST(CtlCommandLineTest, BadCommandLinesPrintTheUsageAndExitTwoWithoutCallingAny
         {"pin", "1", "2"},
         {"list", "extra"},
         {"unpin-all", "1"},
+        {"quit", "now"},
+        {"pin", "1\x1b[2J"},
+        {"\x1b]0;owned\x07"},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -175,6 +181,8 @@ TEST(CtlCommandLineTest, BadCommandLinesPrintTheUsageAndExitTwoWithoutCallingAny
         EXPECT_EQ(runCtl(args, out, err, noBus), CtlExitCode::usage);
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find("usage: tovalo ctl"), std::string::npos) << err.str();
+        // The command line is quoted back, never replayed to the terminal.
+        EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
     }
 
     std::ostringstream out;
@@ -235,7 +243,13 @@ class ControlDBusTest : public ::testing::Test {
 
     std::unique_ptr<QtControlService> startService() {
         return std::make_unique<QtControlService>(
-            commands, app.root->appDelegate(), [this] { return hasVisibleWindows; }, connect());
+            commands, app.root->appDelegate(), [this] { return hasVisibleWindows; },
+            [this] {
+                ++quitRequests;
+                // The program ends; its name goes with it, after the reply was sent.
+                QTimer::singleShot(0, [this] { service.reset(); });
+            },
+            connect());
     }
 
     CtlRun ctl(const std::vector<std::string>& args) { return ctlOn(client, args); }
@@ -264,6 +278,7 @@ class ControlDBusTest : public ::testing::Test {
     std::unique_ptr<QtControlService> service;
     QDBusConnection client{QString()};
     bool hasVisibleWindows = false;
+    int quitRequests = 0;
 
   private:
     QMetaObject::Connection pump_;
@@ -284,6 +299,23 @@ TEST_F(ControlDBusTest, ListPrintsATableOfTheWindowsWithTheirPinnedMark) {
     EXPECT_EQ(run.out, "ID   PIN  APP      TITLE\n" + std::to_string(docs) +
                            "  -    Browser  Docs — draft\n" + std::to_string(notes) +
                            "  *    Editor   Notes\n");
+}
+
+TEST_F(ControlDBusTest, ListShowsEveryWindowOnOneRowWhateverItsTitleHolds) {
+    auto hostile = app.desktop->launchApp("org.example.Hostile",
+                                          "Evil\xE2\x80\xAE"
+                                          "ppA");
+    const WindowID window = app.desktop->openWindow(
+        hostile, "a\n999  *    Fake  row\x1b[2J\x1b]0;owned\x07\x7f\xC2\x9b",
+        Rect{100, 100, 800, 600});
+
+    const auto run = ctl({"list"});
+
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out,
+              "ID   PIN  APP            TITLE\n" + std::to_string(window) +
+                  R"(  -    Evil\u202eppA  a\n999  *    Fake  row\x1b[2J\x1b]0;owned\x07\x7f\u009b)"
+                  "\n");
 }
 
 TEST_F(ControlDBusTest, PinUnpinUnpinAllAndStatusDriveTheProgramsPinnedWindows) {
@@ -358,14 +390,47 @@ TEST_F(ControlDBusTest, FailedCommandsExitOneWithTheReason) {
 
 TEST_F(ControlDBusTest, WithoutARunningInstanceCtlSaysHowToStartItAndExitsThree) {
     service.reset();
-    const QDBusConnection noBus(QStringLiteral("tovalo-ctl-test-no-bus"));
 
-    for (const auto& run : {ctl({"list"}), ctl({"pin", "101"}), ctlOn(noBus, {"status"})}) {
+    for (const auto& run : {ctl({"list"}), ctl({"pin", "101"}), ctl({"quit"})}) {
         EXPECT_EQ(run.code, CtlExitCode::notRunning);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("tovalo is not running"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Start it"), std::string::npos) << run.err;
     }
+}
+
+TEST_F(ControlDBusTest, WithoutASessionBusCtlSaysSoInOneLineAndExitsThree) {
+    const QDBusConnection noBus(QStringLiteral("tovalo-ctl-test-no-bus"));
+
+    const auto run = ctlOn(noBus, {"status"});
+
+    EXPECT_EQ(run.code, CtlExitCode::notRunning);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("tovalo ctl: no session D-Bus here")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+TEST_F(ControlDBusTest, QuitIsAnsweredThenQuitsTheProgramAndCtlReturnsOnceItHasGone) {
+    const auto run = ctl({"quit"});
+
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "tovalo has quit\n");
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_EQ(service, nullptr) << "ctl returned before the instance had gone";
+}
+
+TEST_F(ControlDBusTest, AWithdrawnServiceAnswersNothingButKeepsTheNameUntilItGoes) {
+    service->withdraw();
+
+    const auto run = ctl({"status"});
+    EXPECT_EQ(run.code, CtlExitCode::failed);
+    EXPECT_EQ(run.out, "");
+    // A new launch still finds the name taken: the old instance is not done yet.
+    auto next = startService();
+    EXPECT_EQ(next->registerOnBus(), QtControlService::Registration::nameTaken);
+
+    service.reset();
+    EXPECT_EQ(next->registerOnBus(), QtControlService::Registration::registered);
 }
 
 TEST_F(ControlDBusTest, ASecondLaunchFindsTheNameTakenAndReopensTheFirst) {

@@ -3,16 +3,23 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QList>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "base/terminal_text.h"
 #include "platform/qt/qt_control_service.h"
 
 namespace tovalo::qt {
@@ -26,18 +33,31 @@ constexpr std::string_view kUsage =
     "  unpin ID     unpin the window with this ID\n"
     "  unpin-all    unpin every pinned window\n"
     "  status       show the version and the pinned windows\n"
+    "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
 
 constexpr std::string_view kHowToStart =
     "Start it first by running `tovalo` in your X session, then try again.\n";
+
+// How long `quit` waits for the instance to finish; the program cuts its own quit short sooner.
+constexpr std::chrono::seconds kQuitWait{10};
 
 int notRunning(std::ostream& err, std::string_view why) {
     err << "tovalo is not running (" << why << ").\n" << kHowToStart;
     return CtlExitCode::notRunning;
 }
 
+// Without a session bus nothing can be reached; one line says so.
+int noSessionBus(std::ostream& err, const QDBusConnection& bus) {
+    const std::string reason = bus.lastError().message().toStdString();
+    err << "tovalo ctl: no session D-Bus here, so no running tovalo can be reached"
+        << (reason.empty() ? "" : " (" + terminalSafeText(reason) + ")") << "\n";
+    return CtlExitCode::notRunning;
+}
+
+// `problem` may quote the command line, which a script may have built from anything.
 int usageError(std::ostream& err, const std::string& problem) {
-    err << "tovalo ctl: " << problem << "\n" << kUsage;
+    err << "tovalo ctl: " << terminalSafeText(problem) << "\n" << kUsage;
     return CtlExitCode::usage;
 }
 
@@ -61,18 +81,24 @@ std::optional<std::uint32_t> parseWindowID(const std::string& text) {
     return value;
 }
 
-// Code points, for column alignment of UTF-8 names.
-std::size_t displayLength(const QString& text) {
-    return static_cast<std::size_t>(text.toUcs4().size());
+// What the instance sent, as it may be printed: titles and names are chosen by other programs.
+std::string printable(const QString& text) {
+    return terminalSafeText(text.toStdString());
 }
 
-std::string padded(const QString& text, std::size_t width) {
-    std::string result = text.toStdString();
+// Code points, for column alignment of UTF-8 names.
+std::size_t displayLength(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string padded(std::string text, std::size_t width) {
     const std::size_t length = displayLength(text);
     if (length < width) {
-        result.append(width - length, ' ');
+        text.append(width - length, ' ');
     }
-    return result;
+    return text;
 }
 
 struct Call {
@@ -84,7 +110,7 @@ struct Call {
 Call callInstance(const QDBusConnection& bus, const char* method, const QList<QVariant>& arguments,
                   std::ostream& err) {
     if (!bus.isConnected()) {
-        return {{}, notRunning(err, "no session D-Bus to reach it")};
+        return {{}, noSessionBus(err, bus)};
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromLatin1(ControlBus::serviceName), QString::fromLatin1(ControlBus::objectPath),
@@ -100,17 +126,17 @@ Call callInstance(const QDBusConnection& bus, const char* method, const QList<QV
         return {reply, notRunning(err, "nothing serves com.tovalohq.Tovalo on the session bus")};
     }
     if (name.startsWith(QString::fromLatin1(ControlBus::errorPrefix))) {
-        err << "tovalo ctl: " << reply.errorMessage().toStdString() << "\n";
+        err << "tovalo ctl: " << printable(reply.errorMessage()) << "\n";
     } else {
         err << "tovalo ctl: tovalo did not answer " << method << ": "
-            << reply.errorMessage().toStdString() << " (" << name.toStdString() << ")\n";
+            << printable(reply.errorMessage()) << " (" << printable(name) << ")\n";
     }
     return {reply, CtlExitCode::failed};
 }
 
 int unexpectedAnswer(std::ostream& err, const QDBusMessage& reply) {
-    err << "tovalo ctl: unexpected answer from tovalo (signature \""
-        << reply.signature().toStdString() << "\")\n";
+    err << "tovalo ctl: unexpected answer from tovalo (signature \"" << printable(reply.signature())
+        << "\")\n";
     return CtlExitCode::failed;
 }
 
@@ -122,18 +148,26 @@ int runList(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
     if (call.reply.signature() != QStringLiteral("a(ussb)")) {
         return unexpectedAnswer(err, call.reply);
     }
-    const auto rows = qdbus_cast<QList<QtControlWindowRow>>(call.reply.arguments().at(0));
+    struct Row {
+        std::string id;
+        bool isPinned = false;
+        std::string app;
+        std::string title;
+    };
+    std::vector<Row> rows;
     std::size_t idWidth = 2;
     std::size_t appWidth = 3;
-    for (const auto& row : rows) {
-        idWidth = std::max(idWidth, std::to_string(row.windowID).size());
-        appWidth = std::max(appWidth, displayLength(row.appName));
+    // One line per window, whatever its title holds.
+    for (const auto& row : qdbus_cast<QList<QtControlWindowRow>>(call.reply.arguments().at(0))) {
+        rows.push_back({std::to_string(row.windowID), row.isPinned, printable(row.appName),
+                        printable(row.title)});
+        idWidth = std::max(idWidth, rows.back().id.size());
+        appWidth = std::max(appWidth, displayLength(rows.back().app));
     }
-    out << padded(QStringLiteral("ID"), idWidth) << "  PIN  "
-        << padded(QStringLiteral("APP"), appWidth) << "  TITLE\n";
+    out << padded("ID", idWidth) << "  PIN  " << padded("APP", appWidth) << "  TITLE\n";
     for (const auto& row : rows) {
-        out << padded(QString::number(row.windowID), idWidth) << "  " << (row.isPinned ? "*" : "-")
-            << "    " << padded(row.appName, appWidth) << "  " << row.title.toStdString() << "\n";
+        out << padded(row.id, idWidth) << "  " << (row.isPinned ? "*" : "-") << "    "
+            << padded(row.app, appWidth) << "  " << row.title << "\n";
     }
     return CtlExitCode::ok;
 }
@@ -186,13 +220,42 @@ int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
     }
     const auto arguments = call.reply.arguments();
     const auto pinned = qdbus_cast<QList<uint>>(arguments.at(1));
-    out << "version: " << arguments.at(0).toString().toStdString() << "\n";
+    out << "version: " << printable(arguments.at(0).toString()) << "\n";
     out << "pinned: " << pinned.size() << "\n";
     out << "pinned ids:";
     for (uint id : pinned) {
         out << " " << id;
     }
     out << "\n";
+    return CtlExitCode::ok;
+}
+
+// Asks the instance to quit and waits until it has left the bus, which it does last, once its
+// pinned windows are closed and its telemetry is on disk.
+int runQuit(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const QString service = QString::fromLatin1(ControlBus::serviceName);
+    // Watching before asking, so the name's release cannot slip by unseen.
+    QDBusServiceWatcher watcher(service, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop, &QEventLoop::quit);
+    const Call call = callInstance(bus, "Quit", {}, err);
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    const auto stillServed = [&] {
+        auto* interface = bus.interface();
+        return interface && interface->isServiceRegistered(service).value();
+    };
+    if (stillServed()) {
+        QTimer::singleShot(kQuitWait, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (stillServed()) {
+        err << "tovalo ctl: tovalo was asked to quit but is still running after "
+            << kQuitWait.count() << " s\n";
+        return CtlExitCode::failed;
+    }
+    out << "tovalo has quit\n";
     return CtlExitCode::ok;
 }
 
@@ -221,7 +284,8 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CtlExitCode::ok;
     }
     const bool takesID = command == "pin" || command == "unpin";
-    const bool takesNothing = command == "list" || command == "unpin-all" || command == "status";
+    const bool takesNothing =
+        command == "list" || command == "unpin-all" || command == "status" || command == "quit";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -245,6 +309,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "unpin-all") {
         return runUnpinAll(bus, out, err);
+    }
+    if (command == "quit") {
+        return runQuit(bus, out, err);
     }
     return runStatus(bus, out, err);
 }

@@ -2,6 +2,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSessionManager>
+#include <QThread>
+#include <utility>
 
 #include "platform/qt/qt_panel_widget.h"
 #include "platform/qt/qt_screen_geometry.h"
@@ -21,6 +24,16 @@ QtApplication::QtApplication(std::shared_ptr<QtWindowFactory> windows,
                     defaultCenter_->post(SystemNotification::applicationDidBecomeActive);
                 }
             });
+    // The loop may end without terminate(): the session manager's "die" at logout makes Qt quit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { runTerminationSteps(); });
+    // Before that the session manager asks to save: nothing is unsaved (preferences are written
+    // as they change), and it must not start the program again at the next login, which is the
+    // launch-at-login setting's decision.
+    const auto neverRestart = [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    };
+    connect(qApp, &QGuiApplication::commitDataRequest, this, neverRestart, Qt::DirectConnection);
+    connect(qApp, &QGuiApplication::saveStateRequest, this, neverRestart, Qt::DirectConnection);
 }
 
 QtApplication::~QtApplication() = default;
@@ -54,14 +67,25 @@ std::vector<PlatformWindowRef> QtApplication::windows() const {
 }
 
 void QtApplication::terminate() {
+    if (terminated_) {
+        return;
+    }
+    runTerminationSteps();
+    // exit(), not quit(): the quit is decided, no window may veto it. Outside any event loop
+    // there is nothing to end, and exit() would end the next loop at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
+}
+
+void QtApplication::runTerminationSteps() {
     if (std::exchange(terminated_, true)) {
         return;
     }
-    if (terminationHandler_) {
-        auto handler = terminationHandler_;
+    // Run once, then let go of what the steps hold.
+    if (auto handler = std::exchange(terminationHandler_, nullptr)) {
         handler();
     }
-    QCoreApplication::quit();
 }
 
 void QtApplication::setTerminationHandler(std::function<void()> handler) {

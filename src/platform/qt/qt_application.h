@@ -6,8 +6,11 @@
 // reports the application state) is posted on the default centre. windows() lists the windows
 // made by the window factory. The pointer comes from QCursor, flipped into screen coordinates;
 // the buttons from the X server's pointer state (Qt only sees presses on its own windows).
-// terminate() runs the termination steps once and then quits Qt's event loop. Main thread; owned by
-// the composition root.
+// terminate() runs the termination steps once and then ends Qt's event loop with exit code 0;
+// when the loop ends any other way (the session manager's "die" at logout sends Qt a quit) the
+// steps run as it ends, so every way out closes the pinned windows. The session manager is told
+// never to restart the program (launch at login decides that). Main thread; owned by the
+// program's main.
 
 #include <QObject>
 #include <functional>
@@ -40,7 +43,8 @@ class QtApplication final : public QObject, public Application {
     Point mouseLocation() const override;
     std::uint32_t pressedMouseButtons() const override;
 
-    // The termination steps (the application delegate's will-terminate), run by terminate().
+    // The termination steps (the application delegate's will-terminate), run once: by
+    // terminate(), or as Qt's event loop ends.
     void setTerminationHandler(std::function<void()> handler);
 
     // Qt's button mask as the port's bit mask (bit 0 primary, 1 secondary, n button n).
@@ -49,6 +53,8 @@ class QtApplication final : public QObject, public Application {
     static std::uint32_t fromXButtonState(std::uint16_t xState);
 
   private:
+    void runTerminationSteps();
+
     const std::shared_ptr<QtWindowFactory> windows_;
     const std::shared_ptr<NotificationCenter> defaultCenter_;
     const std::shared_ptr<x11::Connection> connection_;

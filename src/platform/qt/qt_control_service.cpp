@@ -73,23 +73,34 @@ void registerControlBusTypes() {
 
 QtControlService::QtControlService(std::shared_ptr<ControlCommands> commands,
                                    std::shared_ptr<AppDelegate> delegate,
-                                   VisibleWindowsProbe hasVisibleWindows, QDBusConnection bus,
-                                   QObject* parent)
+                                   VisibleWindowsProbe hasVisibleWindows, QuitRequest quit,
+                                   QDBusConnection bus, QObject* parent)
     : QObject(parent),
       commands_(std::move(commands)),
       delegate_(std::move(delegate)),
       hasVisibleWindows_(std::move(hasVisibleWindows)),
+      quit_(std::move(quit)),
       bus_(std::move(bus)) {
     registerControlBusTypes();
 }
 
 QtControlService::~QtControlService() {
+    withdraw();
     if (isRegistered_) {
         if (auto* interface = bus_.interface()) {
             interface->unregisterService(QString::fromLatin1(ControlBus::serviceName));
         }
+    }
+}
+
+void QtControlService::withdraw() {
+    if (std::exchange(isObjectExported_, false)) {
         bus_.unregisterObject(QString::fromLatin1(ControlBus::objectPath));
     }
+    commands_.reset();
+    delegate_.reset();
+    hasVisibleWindows_ = nullptr;
+    quit_ = nullptr;
 }
 
 QtControlService::Registration QtControlService::registerOnBus() {
@@ -126,6 +137,7 @@ QtControlService::Registration QtControlService::registerOnBus() {
         return Registration::nameTaken;
     }
     isRegistered_ = true;
+    isObjectExported_ = true;
     return Registration::registered;
 }
 
@@ -143,12 +155,24 @@ bool QtControlService::requestReopen(const QDBusConnection& bus, std::string* er
     return true;
 }
 
+bool QtControlService::refuseWhileQuitting() {
+    if (commands_) {
+        return false;
+    }
+    sendErrorReply(QString::fromLatin1(ControlBus::errorPrefix) + QStringLiteral("Quitting"),
+                   QStringLiteral("tovalo is quitting"));
+    return true;
+}
+
 QtControlService::PendingReply QtControlService::deferReply() {
     setDelayedReply(true);
     return PendingReply{connection(), message()};
 }
 
 QList<QtControlWindowRow> QtControlService::List() {
+    if (refuseWhileQuitting()) {
+        return {};
+    }
     commands_->list([pending = deferReply()](ControlResult<std::vector<ControlWindowRow>> result) {
         if (!result.ok()) {
             pending.bus.send(errorReply(pending.call, result.error()));
@@ -165,6 +189,9 @@ QList<QtControlWindowRow> QtControlService::List() {
 }
 
 bool QtControlService::Pin(uint windowID) {
+    if (refuseWhileQuitting()) {
+        return {};
+    }
     commands_->pin(windowID,
                    [pending = deferReply()](ControlResult<ControlCommands::PinOutcome> result) {
                        if (!result.ok()) {
@@ -178,6 +205,9 @@ bool QtControlService::Pin(uint windowID) {
 }
 
 void QtControlService::Unpin(uint windowID) {
+    if (refuseWhileQuitting()) {
+        return;
+    }
     commands_->unpin(windowID, [pending = deferReply()](ControlResult<std::monostate> result) {
         if (!result.ok()) {
             pending.bus.send(errorReply(pending.call, result.error()));
@@ -188,6 +218,9 @@ void QtControlService::Unpin(uint windowID) {
 }
 
 uint QtControlService::UnpinAll() {
+    if (refuseWhileQuitting()) {
+        return {};
+    }
     commands_->unpinAll([pending = deferReply()](std::vector<WindowID> unpinned) {
         pending.bus.send(pending.call.createReply(QVariant(static_cast<uint>(unpinned.size()))));
     });
@@ -196,6 +229,9 @@ uint QtControlService::UnpinAll() {
 
 QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {
     pinnedWindowIDs.clear();
+    if (refuseWhileQuitting()) {
+        return {};
+    }
     commands_->status([pending = deferReply()](ControlStatus status) {
         pending.bus.send(pending.call.createReply(
             QList<QVariant>{QString::fromStdString(status.version),
@@ -209,6 +245,19 @@ void QtControlService::Reopen() {
     if (delegate_) {
         delegate_->applicationShouldHandleReopen(visible);
     }
+}
+
+void QtControlService::Quit() {
+    TOVALO_DEBUG_LOG(kLogTag, "quit requested over the bus");
+    // The reply goes out when this returns; the quit comes after it, from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto quit = quit_) {
+                quit();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tovalo::qt

@@ -1,13 +1,16 @@
 #pragma once
 
 // The control interface on the session D-Bus: the name "com.tovalohq.Tovalo" with one object
-// whose methods (List, Pin, Unpin, UnpinAll, Status, Reopen) forward to ControlCommands, and
-// the single-instance rule built on that name: the first launch owns it, a later launch finds it
-// taken and asks the owner to reopen. Replies to the window commands are sent when the commands
-// complete on the main queue, so a slow content refresh never blocks the event loop. Built and
-// owned by the program's main on the Qt thread; it gives the name up when destroyed.
+// whose methods (List, Pin, Unpin, UnpinAll, Status, Reopen, Quit) forward to ControlCommands,
+// the application delegate and the program's quit, and the single-instance rule built on that
+// name: the first launch owns it, a later launch finds it taken and asks the owner to reopen.
+// Replies to the window commands are sent when the commands complete on the main queue, so a
+// slow content refresh never blocks the event loop. Built and owned by the program's main on the
+// Qt thread; it gives the name up when destroyed, which the program does last, so that whoever
+// waits for the name to go (`tovalo ctl quit`, a new launch) finds the old process done.
 //
 //   QtControlService service(commands, root.appDelegate(), hasVisibleWindows,
+//                            [application] { application->terminate(); },
 //                            QDBusConnection::sessionBus());
 //   if (service.registerOnBus() == QtControlService::Registration::nameTaken) {
 //       QtControlService::requestReopen(QDBusConnection::sessionBus());
@@ -35,8 +38,8 @@ namespace ControlBus {
 inline constexpr const char* serviceName = "com.tovalohq.Tovalo";
 inline constexpr const char* objectPath = "/com/tovalohq/Tovalo";
 inline constexpr const char* interfaceName = "com.tovalohq.Tovalo";
-// Error names: this prefix followed by UnknownWindow, NotCapturable, NotPinned or
-// ContentUnavailable.
+// Error names: this prefix followed by UnknownWindow, NotCapturable, NotPinned,
+// ContentUnavailable or Quitting (a call that arrived while the program ends).
 inline constexpr const char* errorPrefix = "com.tovalohq.Tovalo.Error.";
 }  // namespace ControlBus
 
@@ -70,11 +73,13 @@ class QtControlService final : public QObject, protected QDBusContext {
 
     // Tells Reopen whether any of the program's windows is visible.
     using VisibleWindowsProbe = std::function<bool()>;
+    // Starts the program's orderly quit; runs on the Qt thread after Quit has been answered.
+    using QuitRequest = std::function<void()>;
 
     // `bus` is the connection to serve on (normally the session bus).
     QtControlService(std::shared_ptr<ControlCommands> commands,
                      std::shared_ptr<AppDelegate> delegate, VisibleWindowsProbe hasVisibleWindows,
-                     QDBusConnection bus, QObject* parent = nullptr);
+                     QuitRequest quit, QDBusConnection bus, QObject* parent = nullptr);
     ~QtControlService() override;
     QtControlService(const QtControlService&) = delete;
     QtControlService& operator=(const QtControlService&) = delete;
@@ -86,6 +91,10 @@ class QtControlService final : public QObject, protected QDBusContext {
     // For a second launch: asks the instance owning the name to reopen. Blocks until it answers;
     // false (with the reason in `error` when given) when it did not.
     static bool requestReopen(const QDBusConnection& bus, std::string* error = nullptr);
+
+    // For the end of the program: takes the object off the bus and lets go of the commands and
+    // the delegate, so they can be torn down; the name stays claimed until this is destroyed.
+    void withdraw();
 
   public slots:
     // The replies below are sent later; the declared results describe them for introspection.
@@ -99,6 +108,8 @@ class QtControlService final : public QObject, protected QDBusContext {
     QString Status(QList<uint>& pinnedWindowIDs);
     // The program was launched again: show the main window when nothing is visible.
     void Reopen();
+    // Answers at once, then quits the program as the tray's Quit does.
+    void Quit();
 
   private:
     // Defers the reply of the current call and returns what sending it later needs.
@@ -107,12 +118,16 @@ class QtControlService final : public QObject, protected QDBusContext {
         QDBusMessage call;
     };
     PendingReply deferReply();
+    // After withdraw(): answers the current call with the Quitting error and returns true.
+    bool refuseWhileQuitting();
 
     std::shared_ptr<ControlCommands> commands_;
     std::shared_ptr<AppDelegate> delegate_;
     VisibleWindowsProbe hasVisibleWindows_;
+    QuitRequest quit_;
     QDBusConnection bus_;
     bool isRegistered_ = false;
+    bool isObjectExported_ = false;
 };
 
 }  // namespace tovalo::qt
