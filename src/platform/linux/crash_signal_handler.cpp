@@ -42,7 +42,13 @@ void* gFrames[kMaxFrames];
 
 // Guards installation and context updates; never taken by the handler.
 std::mutex gMutex;
-std::deque<std::unique_ptr<const std::string>> gContexts;
+
+// Never destroyed: a signal raised while the process exits (after static destructors ran) still
+// finds the context gContext points to.
+std::deque<std::unique_ptr<const std::string>>& retainedContexts() {
+    static auto* contexts = new std::deque<std::unique_ptr<const std::string>>();
+    return *contexts;
+}
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
                   std::atomic<const std::string*>::is_always_lock_free &&
@@ -270,9 +276,10 @@ void CrashSignalHandler::setContext(std::string line) {
     auto stored = std::make_unique<const std::string>(std::move(line));
     std::lock_guard lock(gMutex);
     gContext.store(stored.get());
-    gContexts.push_back(std::move(stored));
-    while (gContexts.size() > kRetainedContexts) {
-        gContexts.pop_front();
+    auto& contexts = retainedContexts();
+    contexts.push_back(std::move(stored));
+    while (contexts.size() > kRetainedContexts) {
+        contexts.pop_front();
     }
 }
 
