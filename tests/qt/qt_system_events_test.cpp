@@ -76,6 +76,16 @@ class QtSystemEventsTest : public ::testing::Test {
             name, [this](const Notification& n) { posted_.push_back(n.name); }));
     }
 
+    // The signal subscriptions of the code under test are requests the bus handles in order with
+    // that connection's other messages, but not with another connection's signals: one call
+    // answered on the same connection means they are in place before the test sends any.
+    static void waitForSubscriptions(const QDBusConnection& bus) {
+        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
     static QDBusConnection missingBus(const QString& name) {
         return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tovalo-bus"),
                                              name);
@@ -117,6 +127,7 @@ TEST_F(QtSystemEventsTest, PostsScreenLockChangesFromTheScreenSaverOncePerChange
     auto bus = QDBusConnection::connectToBus(address, QStringLiteral("tovalo-events"));
     ASSERT_TRUE(bus.isConnected());
     QtSystemEvents events({workspace_, distributed_}, bus, bus);
+    waitForSubscriptions(bus);
     EXPECT_TRUE(events.sessionPath().isEmpty());
 
     auto sender = QDBusConnection::connectToBus(address, QStringLiteral("tovalo-sender"));
@@ -153,6 +164,7 @@ TEST_F(QtSystemEventsTest, FollowsTheLoginSessionOfThisProcess) {
     ASSERT_TRUE(bus.isConnected());
     {
         QtSystemEvents events({workspace_, distributed_}, bus, bus);
+        waitForSubscriptions(bus);
         EXPECT_EQ(events.sessionPath(), FakeLogind::kSessionPath);
         EXPECT_EQ(logind_->askedPid(), static_cast<quint32>(::getpid()));
         EXPECT_EQ(logind_->activeReads(), 1);
@@ -172,6 +184,7 @@ TEST_F(QtSystemEventsTest, SessionLookupErrorIsLoggedOnceAndSleepIsStillFollowed
     logind_->setSessionLookupFails(true);
     {
         QtSystemEvents events({workspace_, distributed_}, bus, bus);
+        waitForSubscriptions(bus);
         EXPECT_TRUE(events.sessionPath().isEmpty());
         EXPECT_EQ(logind_->askedPid(), static_cast<quint32>(::getpid()));
         EXPECT_EQ(logind_->activeReads(), 0);
@@ -198,6 +211,7 @@ TEST_F(QtSystemEventsTest, IgnoresLogindSignalsFromOtherSenders) {
     }
     ASSERT_TRUE(logind_->isRunning());
     QtSystemEvents events({workspace_, distributed_}, bus, bus);
+    waitForSubscriptions(bus);
     ASSERT_EQ(events.sessionPath(), FakeLogind::kSessionPath);
 
     // Anyone may send on the system bus; only logind's name is to be believed.
@@ -315,6 +329,7 @@ TEST_P(QtSystemEventsSignalTest, PostsEachChangeOnce) {
     logind_->setActive(c.initiallyActive);
     logind_->setActiveReadable(c.activeReadable);
     QtSystemEvents events({workspace_, distributed_}, bus, bus);
+    waitForSubscriptions(bus);
     ASSERT_EQ(events.sessionPath(), FakeLogind::kSessionPath);
 
     for (const Send what : c.sends) {
