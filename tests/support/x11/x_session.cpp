@@ -226,7 +226,8 @@ std::vector<std::string> XSession::environment() const {
         const std::string value(*entry);
         const auto name = value.substr(0, value.find('='));
         if (name != "DISPLAY" && name != "HOME" && name != "XDG_RUNTIME_DIR" &&
-            name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME") {
+            name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" &&
+            name != "XDG_STATE_HOME") {
             env.push_back(value);
         }
     }
@@ -236,6 +237,7 @@ std::vector<std::string> XSession::environment() const {
     env.push_back("XDG_CONFIG_HOME=" + (home_ / ".config").string());
     env.push_back("XDG_CACHE_HOME=" + (home_ / ".cache").string());
     env.push_back("XDG_DATA_HOME=" + (home_ / ".local/share").string());
+    env.push_back("XDG_STATE_HOME=" + (home_ / ".local/state").string());
     return env;
 }
 
