@@ -340,6 +340,33 @@ TEST_F(PinnedOverlayViewTest, CallbacksArrivingAfterTheOverlayClosedChangeNothin
     EXPECT_TRUE(world.manager->overlayStates().empty());
 }
 
+// Everything the overlay hands out (observer, notification, capture and animation callbacks,
+// timers) holds it weakly: once unpinned it is released even with work pending, and that work
+// then finds nothing to act on.
+TEST_F(PinnedOverlayViewTest, AnUnpinnedOverlayIsReleasedAndItsPendingWorkFindsNothing) {
+    const WindowID id = pinNotes();
+    auto controller = world.controllerOf(id);
+    std::weak_ptr<PinnedOverlayView> weakView = world.viewOf(id);
+    world.viewOf(id)->setOverrideActivationMode(OverlayActivationMode::click);
+    world.viewOf(id)->setOverrideOpacity(0.5);
+    world.viewOf(id)->handleTap();         // a reveal with its step timer and fades running
+    world.desktop->moveWindow(id, 40, 0);  // a move to follow and a frame to settle
+    world.desktop->switchDesktop(2);       // a desktop check with its rechecks
+    auto firstFrameOfTheGoneOverlay = controller->onFirstFrame;
+    const std::size_t startsBefore = controller->started.size();
+
+    world.manager->close(id);
+    EXPECT_TRUE(weakView.expired());
+    firstFrameOfTheGoneOverlay();
+    controller->hasError().set(true);
+    world.desktop->defaultCenter()->post(NotificationName::pinnedWindowsShouldSuspend);
+    world.runtime->advanceBy(seconds(1));
+    world.settle();
+
+    EXPECT_TRUE(weakView.expired());
+    EXPECT_EQ(controller->started.size(), startsBefore);
+}
+
 TEST_F(PinnedOverlayViewTest, ALanguageChangeRebuildsTheOverlayWhichCapturesAgainWithItsSettings) {
     const WindowID id = pinNotes();
     world.viewOf(id)->setOverrideOpacity(0.5);
