@@ -19,20 +19,40 @@ if(TOVALO_SANITIZE)
     target_link_options(tovalo_options INTERFACE ${_san})
 endif()
 
-# Builds whole files of project sources into one static library per layer.
+# Each layer sees only the headers of the layers it links. Its headers are reached through an
+# include root of its own in the build tree that holds links to them under their usual paths
+# ("capture/window_server_info.h"), and linking a layer is what adds its root; a header of a layer
+# that is not linked is not found, so a wrong include fails the build. `dirs` are folders under
+# src/, each taken as a whole (its subfolders are layers of their own).
+function(tovalo_add_include_root target scope)
+    set(_root "${PROJECT_BINARY_DIR}/include_roots/${target}")
+    file(REMOVE_RECURSE "${_root}")
+    foreach(_dir IN LISTS ARGN)
+        file(GLOB _headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${_dir}/*.h")
+        file(MAKE_DIRECTORY "${_root}/${_dir}")
+        foreach(_header IN LISTS _headers)
+            get_filename_component(_name "${_header}" NAME)
+            file(CREATE_LINK "${_header}" "${_root}/${_dir}/${_name}" SYMBOLIC)
+        endforeach()
+    endforeach()
+    target_include_directories(${target} ${scope} "${_root}")
+endfunction()
+
+# Builds whole folders of project sources into one static library per layer.
 function(tovalo_add_layer name)
     set(_sources "")
     foreach(_dir IN LISTS ARGN)
         file(GLOB _found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${_dir}/*.cpp")
         list(APPEND _sources ${_found})
     endforeach()
-    if(NOT _sources)
-        # A layer whose folders hold only headers so far still needs a translation unit.
-        set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
-        file(WRITE "${_empty}" "")
-        set(_sources "${_empty}")
+    if(_sources)
+        add_library(${name} STATIC ${_sources})
+        set(_scope PUBLIC)
+    else()
+        # Headers only so far.
+        add_library(${name} INTERFACE)
+        set(_scope INTERFACE)
     endif()
-    add_library(${name} STATIC ${_sources})
-    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(${name} PUBLIC tovalo_options)
+    tovalo_add_include_root(${name} ${_scope} ${ARGN})
+    target_link_libraries(${name} ${_scope} tovalo_options)
 endfunction()

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

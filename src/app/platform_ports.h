@@ -15,7 +15,7 @@
 #include "base/preferences_store.h"
 #include "capture/capture_service.h"
 #include "capture/video_layer.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 #include "platform/analytics_client.h"
 #include "platform/application.h"
 #include "platform/bundle_info.h"

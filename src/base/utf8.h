@@ -28,6 +28,10 @@ Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t offset);
 
 bool isValidUtf8(std::string_view text);
 
+// Appends one code point as UTF-8; a surrogate or a value past U+10FFFF, which UTF-8 cannot
+// carry, becomes U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Appends `text` to `out` as valid UTF-8 of at most `maxBytes` bytes and returns true when
 // the text had to be cut. A cut never splits a character; it leaves room for `cutMark`, which
 // then ends the text, unless `maxBytes` is too small to hold the mark (then the text is only

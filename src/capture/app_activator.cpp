@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/debug_log.h"
-#include "pinning/ax_window_lookup.h"
+#include "capture/ax_window_lookup.h"
 #include "platform/window_server.h"
 
 namespace tovalo {

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "capture/capture_types.h"
 #include "capture/window_server_info.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
+#include "platform/capture_types.h"
 #include "telemetry/error_reporter.h"
 
 namespace tovalo {

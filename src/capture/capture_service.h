@@ -15,8 +15,8 @@
 
 #include "base/dispatch_queue.h"
 #include "base/error.h"
-#include "capture/capture_types.h"
 #include "capture/video_frame.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

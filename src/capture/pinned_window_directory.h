@@ -5,8 +5,8 @@
 // to keep the still picture of its first frame. The pinned window manager implements it; the
 // controller holds it weakly. Main thread.
 
-#include "capture/capture_types.h"
 #include "capture/window_snapshot_details.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

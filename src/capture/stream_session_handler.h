@@ -30,10 +30,10 @@
 #include "base/dispatch_runtime.h"
 #include "base/error.h"
 #include "capture/capture_service.h"
-#include "capture/capture_types.h"
 #include "capture/stream_output_type.h"
 #include "capture/stream_stop_diagnostics.h"
 #include "capture/video_frame.h"
+#include "platform/capture_types.h"
 #include "telemetry/error_reporter.h"
 
 namespace tovalo {

@@ -11,8 +11,8 @@
 #include "base/debug_log.h"
 #include "base/geometry.h"
 #include "base/value.h"
-#include "capture/capture_types.h"
 #include "capture/filtered_shareable_content.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -25,10 +25,10 @@
 #include "base/preferences_store.h"
 #include "base/value.h"
 #include "capture/capture_service.h"
-#include "capture/capture_types.h"
 #include "capture/filtered_shareable_content.h"
 #include "capture/picker_shareable_content.h"
 #include "platform/bundle_info.h"
+#include "platform/capture_types.h"
 #include "platform/workspace.h"
 #include "telemetry/error_reporter.h"
 

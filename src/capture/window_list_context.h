@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

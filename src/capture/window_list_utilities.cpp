@@ -4,8 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "base/canonical_string_order.h"
 #include "base/text_trimming.h"
-#include "capture/canonical_string_order.h"
 
 namespace tovalo {
 

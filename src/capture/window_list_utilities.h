@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_types.h"
 #include "capture/window_list_context.h"
 #include "capture/window_presentation.h"
+#include "platform/capture_types.h"
 #include "platform/image.h"
 #include "platform/workspace.h"
 

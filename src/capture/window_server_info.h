@@ -14,7 +14,7 @@
 #include "base/dispatch_runtime.h"
 #include "base/geometry.h"
 #include "base/value.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 #include "platform/window_server.h"
 
 namespace tovalo {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/capture_types.h"
 #include "capture/video_frame.h"
+#include "platform/capture_types.h"
 #include "platform/image.h"
 
 namespace tovalo {

@@ -22,7 +22,6 @@
 #include "base/dispatch_runtime.h"
 #include "base/published.h"
 #include "capture/capture_service.h"
-#include "capture/capture_types.h"
 #include "capture/pinned_window_directory.h"
 #include "capture/stream_session_handler.h"
 #include "capture/stream_stop_diagnostics.h"
@@ -31,6 +30,7 @@
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_stream_controlling.h"
 #include "capture/window_stream_registry.h"
+#include "platform/capture_types.h"
 #include "platform/workspace.h"
 #include "telemetry/error_reporter.h"
 

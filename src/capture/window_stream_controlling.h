@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "base/published.h"
-#include "capture/capture_types.h"
 #include "capture/video_layer.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -11,7 +11,7 @@
 
 #include "base/dispatch_queue.h"
 #include "base/dispatch_runtime.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

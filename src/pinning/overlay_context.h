@@ -13,10 +13,10 @@
 
 #include "base/cancellation.h"
 #include "base/debug_log.h"
-#include "capture/capture_types.h"
 #include "capture/pinned_window_directory.h"
 #include "pinning/pinned_overlay_dependencies.h"
 #include "pinning/pinned_overlay_state.h"
+#include "platform/capture_types.h"
 #include "platform/platform_window.h"
 
 namespace tovalo {

@@ -10,7 +10,7 @@
 #include "capture/app_activator.h"
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 #include "platform/application.h"
 #include "platform/screens.h"
 #include "platform/workspace.h"

@@ -26,7 +26,6 @@
 #include "base/notification_center.h"
 #include "base/published.h"
 #include "base/uuid.h"
-#include "capture/capture_types.h"
 #include "capture/pinned_window_directory.h"
 #include "capture/window_stream_controlling.h"
 #include "pinning/overlay_capture_lifecycle.h"
@@ -39,6 +38,7 @@
 #include "pinning/pinned_overlay_state.h"
 #include "pinning/source_window_follower.h"
 #include "pinning/window_event_observer.h"
+#include "platform/capture_types.h"
 #include "platform/platform_window.h"
 #include "prefs/app_language.h"
 

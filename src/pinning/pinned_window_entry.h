@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "capture/capture_types.h"
 #include "capture/window_stream_controlling.h"
+#include "platform/capture_types.h"
 #include "platform/platform_window.h"
 
 namespace tovalo {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "capture/capture_types.h"
 #include "capture/window_stream_controlling.h"
 #include "pinning/overlay_content_factory.h"
 #include "pinning/pinned_overlay_state.h"
+#include "platform/capture_types.h"
 #include "platform/platform_window.h"
 #include "prefs/app_language.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "pinning/ax_window_lookup.h"
+#include "capture/ax_window_lookup.h"
 #include "platform/system_notifications.h"
 #include "platform/workspace.h"
 

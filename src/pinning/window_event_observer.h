@@ -23,10 +23,10 @@
 #include "base/notification_center.h"
 #include "base/published.h"
 #include "base/repeating_timer.h"
-#include "capture/capture_types.h"
 #include "capture/window_server_info.h"
-#include "pinning/accessibility_service.h"
 #include "pinning/polling_interval_policy.h"
+#include "platform/accessibility_service.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 
@@ -21,7 +21,7 @@ struct Screen {
 };
 
 class Screens {
-public:
+  public:
     virtual ~Screens() = default;
     // The primary display first.
     virtual std::vector<Screen> screens() const = 0;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/value.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 
@@ -40,7 +40,7 @@ inline constexpr const char* bounds = "kCGWindowBounds";
 }  // namespace WindowInfoKey
 
 class WindowServer {
-public:
+  public:
     virtual ~WindowServer() = default;
     // Front-to-back list of window records, filtered by `options` (relative to `relativeToWindow`
     // where an option needs a window); nullopt when the window server cannot answer.

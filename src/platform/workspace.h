@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 #include "platform/image.h"
 
 namespace tovalo {
 
 class RunningApplication {
-public:
+  public:
     virtual ~RunningApplication() = default;
     virtual ProcessID processIdentifier() const = 0;
     // The application's identifier (on Linux its desktop-file id); may be empty.
@@ -31,7 +31,7 @@ public:
 using RunningApplicationRef = std::shared_ptr<RunningApplication>;
 
 class Workspace {
-public:
+  public:
     virtual ~Workspace() = default;
     virtual std::vector<RunningApplicationRef> runningApplications() const = 0;
     virtual std::vector<RunningApplicationRef> runningApplications(
@@ -39,7 +39,8 @@ public:
     virtual RunningApplicationRef runningApplication(ProcessID pid) const = 0;
     // Path of an installed application found by its name; nullopt when there is none.
     virtual std::optional<std::string> fullPathForApplication(const std::string& name) const = 0;
-    virtual std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const = 0;
+    virtual std::optional<std::string> pathForApplication(
+        const std::string& bundleIdentifier) const = 0;
     virtual ImageRef iconForFile(const std::string& path) const = 0;
     virtual ImageRef iconForFileType(const std::string& type) const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace tovalo {
@@ -104,6 +105,38 @@ TEST(Utf8Test, ValidityMatchesWhatSanitisingWouldChange) {
         EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.name;
         EXPECT_EQ(sanitizeUtf8(c.text) == c.text, c.valid) << c.name;
         EXPECT_TRUE(isValidUtf8(sanitizeUtf8(c.text))) << c.name;
+    }
+}
+
+TEST(Utf8Test, EncodingReadsBackAsTheSameCodePointAndRefusesWhatUtf8CannotCarry) {
+    const struct {
+        char32_t codePoint;
+        std::string expected;
+    } cases[] = {
+        {U'\0', std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},  // first of each longer form
+        {0xFF, "\xC3\xBF"},  // the last Latin-1 character
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xD7FF, "\xED\x9F\xBF"},
+        {0xD800, kFffd},  // surrogates
+        {0xDFFF, kFffd},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0x110000, kFffd},
+    };
+    for (const auto& c : cases) {
+        std::string out = "a";
+        appendUtf8(out, c.codePoint);
+        EXPECT_EQ(out, "a" + c.expected) << std::hex << static_cast<std::uint32_t>(c.codePoint);
+        const Utf8Sequence read = utf8SequenceAt(out, 1);
+        EXPECT_TRUE(read.valid);
+        EXPECT_EQ(read.length, c.expected.size());
+        if (c.expected != kFffd) {
+            EXPECT_EQ(read.codePoint, c.codePoint);
+        }
     }
 }
 

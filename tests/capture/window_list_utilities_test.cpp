@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/canonical_string_order.h"
 #include "base/manual_dispatch_runtime.h"
-#include "capture/canonical_string_order.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_running_application.h"
 #include "platform/sim/sim_workspace.h"

@@ -9,11 +9,10 @@
 
 #include "base/dispatch_runtime.h"
 #include "base/in_memory_preferences_store.h"
-#include "capture/capture_types.h"
 #include "pinning/pinned_window_manager.h"
 #include "pinning/placeholder_overlay_content.h"
 #include "pinning/placeholder_overlay_content_factory.h"
-#include "support/recording_stream_controller.h"
+#include "platform/capture_types.h"
 #include "platform/sim/sim_application.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_platform_window.h"
@@ -23,6 +22,7 @@
 #include "platform/sim/sim_workspace.h"
 #include "prefs/app_state.h"
 #include "prefs/localization_manager.h"
+#include "support/recording_stream_controller.h"
 
 namespace tovalo {
 

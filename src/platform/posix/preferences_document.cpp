@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace tovalo {
 
 namespace {
@@ -21,9 +23,13 @@ std::string shortened(const std::string& key) {
         return key;
     }
     // Cut on a UTF-8 character boundary.
-    std::size_t end = kMaxIssueKeyBytes;
-    while (end > 0 && (static_cast<unsigned char>(key[end]) & 0xC0) == 0x80) {
-        --end;
+    std::size_t end = 0;
+    while (end < key.size()) {
+        const std::size_t next = end + utf8SequenceAt(key, end).length;
+        if (next > kMaxIssueKeyBytes) {
+            break;
+        }
+        end = next;
     }
     return key.substr(0, end) + "...";
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/terminal_text.h"
+#include "base/utf8.h"
 #include "platform/qt/qt_control_service.h"
 
 namespace tovalo::qt {
@@ -88,9 +89,11 @@ std::string printable(const QString& text) {
 
 // Code points, for column alignment of UTF-8 names.
 std::size_t displayLength(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); i += utf8SequenceAt(text, i).length) {
+        ++length;
+    }
+    return length;
 }
 
 std::string padded(std::string text, std::size_t width) {

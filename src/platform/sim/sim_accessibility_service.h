@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/dispatch_runtime.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 #include "platform/sim/sim_ax_observer.h"
 #include "platform/sim/sim_desktop.h"
 

@@ -4,7 +4,7 @@
 // its windows (by window ID). Two elements are the same when they name the same application or
 // window. Made by SimAccessibilityService.
 
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 
 namespace tovalo::sim {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/dispatch_queue.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 
 namespace tovalo::sim {
 

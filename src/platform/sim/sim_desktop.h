@@ -35,7 +35,7 @@
 #include "base/geometry.h"
 #include "base/notification_center.h"
 #include "base/subscription.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 #include "platform/sim/sim_display.h"
 #include "platform/sim/sim_window_state.h"
 

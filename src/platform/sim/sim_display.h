@@ -4,7 +4,7 @@
 // of the primary display, points); pixels are points times the scale.
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo::sim {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <ostream>
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo::sim {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture/capture_types.h"
 #include "capture/video_frame.h"
+#include "platform/capture_types.h"
 
 namespace tovalo::sim {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo::sim {
 

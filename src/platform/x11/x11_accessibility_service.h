@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "base/dispatch_runtime.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 #include "platform/x11/x11_client_window_reader.h"
 #include "platform/x11/x11_event_source.h"
 

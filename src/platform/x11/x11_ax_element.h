@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 
 namespace tovalo::x11 {
 

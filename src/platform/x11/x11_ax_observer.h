@@ -21,7 +21,7 @@
 
 #include "base/dispatch_queue.h"
 #include "base/subscription.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
 #include "platform/x11/x11_client_window_reader.h"
 #include "platform/x11/x11_event_source.h"
 

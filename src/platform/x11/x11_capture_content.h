@@ -7,7 +7,7 @@
 // shadows, its title decoded by type, its owner as the desktop-file id and name. Runs on the
 // capture service's thread, with a reader on that thread's connection.
 
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 #include "platform/x11/x11_client_window_reader.h"
 #include "platform/x11/x11_desktop_entry_index.h"
 

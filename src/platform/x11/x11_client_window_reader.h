@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_text_property.h"
 

@@ -184,9 +184,9 @@ class CompoundTextDecoder {
                 inner ? out_.text(std::string(1, static_cast<char>(low))) : out_.replacement();
                 return;
             case SetKind::latin1: {
-                const char utf8[] = {static_cast<char>(0xC0 | ((low | 0x80) >> 6)),
-                                     static_cast<char>(0x80 | (low & 0x3F))};
-                out_.text(std::string_view(utf8, 2));
+                std::string character;
+                appendUtf8(character, static_cast<char32_t>(low | 0x80));
+                out_.text(character);
                 return;
             }
             case SetKind::jisRoman:

@@ -15,14 +15,9 @@ std::string decodeTextProperty(std::string_view bytes, TextEncoding encoding) {
     }
     std::string text;
     text.reserve(first.size());
+    // Latin-1: each byte is the code point of the same number.
     for (const char ch : first) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80) {
-            text.push_back(ch);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
+        appendUtf8(text, static_cast<unsigned char>(ch));
     }
     return text;
 }

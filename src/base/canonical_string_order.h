@@ -4,6 +4,8 @@
 // composition (NFC), case-sensitive and not localised. Canonically equivalent spellings ("é" as
 // one code point or as "e" plus a combining acute) compare equal; "Z" comes before "a".
 // Ill-formed UTF-8 is read as U+FFFD per maximal ill-formed subpart. Stateless; any thread.
+// Declared here so the core stays standard C++; defined on ICU by tovalo_unicode
+// (src/platform/unicode), which whatever uses these links.
 
 #include <string>
 #include <string_view>

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
 #include "capture/window_server_info.h"
-#include "pinning/accessibility_service.h"
+#include "platform/accessibility_service.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

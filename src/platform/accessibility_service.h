@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "capture/capture_types.h"
+#include "platform/capture_types.h"
 
 namespace tovalo {
 

@@ -1,4 +1,4 @@
-#include "pinning/ax_window_lookup.h"
+#include "capture/ax_window_lookup.h"
 
 #include <gtest/gtest.h>
 
