@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -69,6 +70,11 @@ class ObserverList {
     }
     std::vector<EntryPtr> snapshot() const {
         return snapshot([](const Observer&) { return true; });
+    }
+
+    std::size_t size() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->entries.size();
     }
 
     // Deactivates and drops every entry. The observers are destroyed outside the lock, since
