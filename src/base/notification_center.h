@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "base/observer_list.h"
+#include "base/subscription.h"
 #include "base/value.h"
 
 namespace tovalo {
@@ -29,27 +31,8 @@ struct Notification {
     }
 };
 
-// Removes its observer when reset or destroyed. Removal is safe at any time, also from inside
-// the observer's own delivery; once `reset()` returns, the observer is never called again from
-// a delivery that starts later.
-class ObserverToken {
-  public:
-    ObserverToken() = default;
-    explicit ObserverToken(std::function<void()> remover) : remover_(std::move(remover)) {}
-    ObserverToken(ObserverToken&& other) noexcept : remover_(std::move(other.remover_)) {
-        other.remover_ = nullptr;
-    }
-    ObserverToken& operator=(ObserverToken&& other) noexcept;
-    ObserverToken(const ObserverToken&) = delete;
-    ObserverToken& operator=(const ObserverToken&) = delete;
-    ~ObserverToken() { reset(); }
-
-    void reset();
-    bool isActive() const { return static_cast<bool>(remover_); }
-
-  private:
-    std::function<void()> remover_;
-};
+// Removes its observer when reset or destroyed (see ObserverList).
+using ObserverToken = Subscription;
 
 class NotificationCenter {
   public:
@@ -73,13 +56,18 @@ class NotificationCenter {
     const std::string& label() const { return label_; }
 
   private:
-    struct Entry;
-    struct State;
-    ObserverToken add(std::string name, std::shared_ptr<DispatchQueue> queue, Handler handler);
+    struct Observer {
+        std::string name;
+        // Weak: a delivery still waiting in the queue holds this observer, and a strong
+        // reference back to the queue would keep both alive forever if the queue never runs
+        // again.
+        std::weak_ptr<DispatchQueue> queue;
+        bool onPostingThread = true;
+        Handler handler;
+    };
 
     std::string label_;
-    // Shared with the tokens, so a token outliving its centre removes nothing and crashes nothing.
-    std::shared_ptr<State> state_;
+    ObserverList<Observer> observers_;
 };
 
 }  // namespace tovalo

@@ -5,15 +5,13 @@
 // changed. Setting the value from inside an observer is allowed; that observer sees the newer
 // value in a nested delivery.
 
-#include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "base/observer_list.h"
 #include "base/subscription.h"
 
 namespace tovalo {
@@ -23,25 +21,26 @@ class Published {
   public:
     using Observer = std::function<void(const T&)>;
 
-    explicit Published(T initial = T{}) : state_(std::make_shared<State>(std::move(initial))) {}
+    explicit Published(T initial = T{}) : value_(std::move(initial)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
     T get() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->value;
+        std::lock_guard lock(mutex_);
+        return value_;
     }
 
     // Stores and announces the value, also when it equals the old one (as a property setter
     // does).
     void set(T value) {
-        std::vector<std::shared_ptr<Entry>> observers;
+        std::vector<typename ObserverList<Observer>::EntryPtr> observers;
         T snapshot;
         {
-            std::lock_guard lock(state_->mutex);
-            state_->value = std::move(value);
-            snapshot = state_->value;
-            observers = state_->observers;
+            // The observers are taken together with the value, as one change.
+            std::lock_guard lock(mutex_);
+            value_ = std::move(value);
+            snapshot = value_;
+            observers = observers_.snapshot();
         }
         for (const auto& entry : observers) {
             if (entry->active) {
@@ -52,25 +51,7 @@ class Published {
 
     // Future changes only.
     [[nodiscard]] Subscription subscribe(Observer observer) {
-        auto entry = std::make_shared<Entry>();
-        entry->observer = std::move(observer);
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->observers.push_back(entry);
-        }
-        std::weak_ptr<State> weakState = state_;
-        std::weak_ptr<Entry> weakEntry = entry;
-        return Subscription([weakState, weakEntry] {
-            auto removed = weakEntry.lock();
-            if (!removed) {
-                return;
-            }
-            removed->active = false;
-            if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
-                std::erase(state->observers, removed);
-            }
-        });
+        return observers_.add(std::move(observer));
     }
 
     // The current value at once, then every change.
@@ -92,17 +73,9 @@ class Published {
     }
 
   private:
-    struct Entry {
-        Observer observer;
-        std::atomic<bool> active{true};
-    };
-    struct State {
-        explicit State(T initial) : value(std::move(initial)) {}
-        std::mutex mutex;
-        T value;
-        std::vector<std::shared_ptr<Entry>> observers;
-    };
-    std::shared_ptr<State> state_;
+    mutable std::mutex mutex_;
+    T value_;
+    ObserverList<Observer> observers_;
 };
 
 }  // namespace tovalo

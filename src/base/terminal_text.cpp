@@ -1,12 +1,11 @@
 #include "base/terminal_text.h"
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace tovalo {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool actsOnTerminal(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
@@ -15,8 +14,7 @@ bool actsOnTerminal(char32_t c) {
 
 void appendByteEscape(std::string& out, unsigned char byte) {
     out += "\\x";
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0xF];
+    appendHex(out, std::span(&byte, 1));
 }
 
 void appendEscape(std::string& out, char32_t c) {
@@ -38,9 +36,7 @@ void appendEscape(std::string& out, char32_t c) {
         return;
     }
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kHexDigits[(c >> shift) & 0xF];
-    }
+    out += hexNumber(c, 4);
 }
 
 // Appends `text` made safe; `quoted` also escapes the quote and the backslash.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/backoff.h"
 #include "base/debug_log.h"
 
 namespace tovalo {
 namespace {
 
 constexpr const char* kLogTag = "Stream";
+// Restarts back off from 80 ms, doubling, up to 5 s.
 constexpr Duration kBaseRestartDelay = milliseconds(80);
 constexpr Duration kMaxRestartDelay = milliseconds(5000);
 
@@ -47,8 +49,7 @@ WindowStreamController::~WindowStreamController() {
 }
 
 Duration WindowStreamController::restartDelay(int attempt) {
-    const int exponent = std::min(std::max(attempt, 1), restartBackoffCap);
-    return std::min(kBaseRestartDelay * (1 << (exponent - 1)), kMaxRestartDelay);
+    return backoffDelay(attempt, kBaseRestartDelay, kMaxRestartDelay);
 }
 
 void WindowStreamController::setOnFirstFrame(std::function<void()> callback) {

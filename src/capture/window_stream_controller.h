@@ -54,9 +54,6 @@ class WindowStreamController final : public WindowStreamControlling,
         std::shared_ptr<VideoLayerFactory> videoLayerFactory;
     };
 
-    // The largest exponent of the restart back-off: 80 ms × 2^(n−1), capped at 5 s.
-    static constexpr int restartBackoffCap = 7;
-
     static std::shared_ptr<WindowStreamController> create(Dependencies dependencies);
     ~WindowStreamController() override;
     WindowStreamController(const WindowStreamController&) = delete;

@@ -183,16 +183,6 @@ TEST_P(AnalyticsClientRetryTest, KeepsTheBatchAndRetriesWithDoublingBackOff) {
 INSTANTIATE_TEST_SUITE_P(RetryableStatuses, AnalyticsClientRetryTest,
                          ::testing::Values(0L, 408L, 429L, 500L, 503L));
 
-TEST(AnalyticsUploaderTest, RetryDelayDoublesUpToItsCeiling) {
-    const std::pair<int, double> cases[] = {{1, 60},  {2, 120}, {3, 240},   {4, 480},
-                                            {5, 600}, {6, 600}, {1000, 600}};
-    for (const auto& [failures, expected] : cases) {
-        EXPECT_EQ(AnalyticsUploader::retryDelay(failures, seconds(60), seconds(600)),
-                  seconds(expected))
-            << failures << " failures";
-    }
-}
-
 class AnalyticsClientRefusalTest : public AnalyticsClientTest,
                                    public ::testing::WithParamInterface<long> {};
 

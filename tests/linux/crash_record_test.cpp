@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 
+#include "base/utc_time.h"
+
 namespace tovalo {
 namespace {
 
@@ -77,7 +79,7 @@ TEST(CrashRecordTest, BecomesAFatalReportOfTheRunThatCrashed) {
     ASSERT_TRUE(event.user);
     EXPECT_EQ(event.user->userId, "dev-1");
     EXPECT_EQ(event.user->data, (ValueMap{{"app_build", "7"}}));
-    EXPECT_EQ(formatReportTimestamp(event.timestamp), "2026-01-01T00:00:01.500Z");
+    EXPECT_EQ(formatUtcIso8601(event.timestamp), "2026-01-01T00:00:01.500Z");
     EXPECT_EQ(event.tags, (ReportTags{{"type", "crash"}}));
     EXPECT_EQ(event.extras, (ValueMap{{"signal_number", 11},
                                       {"signal_name", "SIGSEGV"},

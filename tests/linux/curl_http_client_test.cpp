@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "support/local_http_server.h"
@@ -95,17 +97,6 @@ TEST(CurlHttpClientTest, RoundTripsRequestsAndResponsesThroughTheLocalServer) {
     }
 }
 
-TEST(CurlHttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
-    LocalHttpServer server;
-    CurlHttpClient client;
-    HttpRequest request;
-    request.url = server.url("/");
-    request.headers = {{"X-Empty", ""}};
-    ASSERT_EQ(client.perform(request).status, 200);
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].header("x-empty"), "");
-}
-
 TEST(CurlHttpClientTest, RefusedConnectionIsStatusZeroWithAnError) {
     LocalHttpServer server;
     const std::string url = server.url("/api/1/envelope/");
@@ -145,10 +136,10 @@ TEST(CurlHttpClientTest, LocalServerKeepsServingAfterAClientGivesUpMidRequest) {
 }
 
 // A listening socket nobody reads from: the kernel completes the connection, the request goes
-// out, and no answer ever comes back.
-class SilentListener {
+// out, and no answer ever comes back, unless the test takes one request by hand.
+class RawListener {
   public:
-    SilentListener() {
+    RawListener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -159,19 +150,61 @@ class SilentListener {
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~SilentListener() { ::close(fd_); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
+    ~RawListener() { ::close(fd_); }
+    RawListener(const RawListener&) = delete;
+    RawListener& operator=(const RawListener&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+    // Accepts one connection, reads the request head exactly as sent, answers 200 and returns
+    // the head; empty when nothing complete arrives within the guard time.
+    std::string answerOne() {
+        if (!readable(fd_)) {
+            return {};
+        }
+        const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string head;
+        char chunk[4096];
+        while (head.find("\r\n\r\n") == std::string::npos && readable(connection)) {
+            const ssize_t received = ::recv(connection, chunk, sizeof chunk, 0);
+            if (received <= 0) {
+                break;
+            }
+            head.append(chunk, static_cast<std::size_t>(received));
+        }
+        const std::string_view ok =
+            "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        ::send(connection, ok.data(), ok.size(), MSG_NOSIGNAL);
+        ::close(connection);
+        return head;
+    }
+
   private:
+    static bool readable(int fd) {
+        pollfd watched{fd, POLLIN, 0};
+        return ::poll(&watched, 1, 5000) == 1;
+    }
+
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
 
+// The test server drops a header whose value is empty, so this one is checked on the wire.
+TEST(CurlHttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
+    RawListener listener;
+    std::future<std::string> head =
+        std::async(std::launch::async, [&] { return listener.answerOne(); });
+    CurlHttpClient client;
+    HttpRequest request;
+    request.url = listener.url();
+    request.headers = {{"X-Empty", ""}};
+    request.timeout = seconds(10);
+    EXPECT_EQ(client.perform(request).status, 200);
+    EXPECT_NE(head.get().find("\r\nX-Empty:\r\n"), std::string::npos);
+}
+
 TEST(CurlHttpClientTest, AServerThatNeverAnswersTimesOut) {
-    SilentListener silent;
+    RawListener silent;
     HttpRequest request;
     request.url = silent.url();
     request.body = "{}";

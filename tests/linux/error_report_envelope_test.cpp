@@ -22,21 +22,6 @@ WallTime at(std::int64_t unixMillis) {
         std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(unixMillis)));
 }
 
-TEST(ErrorReportEventTest, TimestampsAreUtcWithMilliseconds) {
-    const struct {
-        std::int64_t millis;
-        const char* expected;
-    } cases[] = {
-        {0, "1970-01-01T00:00:00.000Z"},
-        {1767225600000, "2026-01-01T00:00:00.000Z"},
-        {1767225600000 + 86'399'999, "2026-01-01T23:59:59.999Z"},
-        {951782400123, "2000-02-29T00:00:00.123Z"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatReportTimestamp(at(c.millis)), c.expected) << c.millis;
-    }
-}
-
 TEST(ErrorReportEventTest, EventIdsAreRandomVersion4UuidsWithoutDashes) {
     const std::regex shape("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}");
     std::set<std::string> seen;

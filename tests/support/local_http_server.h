@@ -1,15 +1,17 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests that drive real HTTP clients. It binds an
-// ephemeral port, serves one request per connection on its own thread, records every request
-// it fully received and answers from a FIFO of one-shot responses, then from a default one.
-// Owned by the test that starts it; every member is safe to call from any thread.
+// A small HTTP/1.1 server on 127.0.0.1 for tests that drive real HTTP clients, over cpp-httplib.
+// It binds an ephemeral port, serves one connection at a time and one request per connection,
+// records every request it fully received and answers from a FIFO of one-shot responses, then
+// from a default one. Owned by the test that starts it; every member is safe to call from any
+// thread.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +19,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace tovalo::testing {
 
@@ -57,17 +65,15 @@ class LocalHttpServer {
     void stop();
 
   private:
-    struct Response {
+    struct Reply {
         int status = 200;
         std::string body;
     };
 
-    void serve();
-    void handleConnection(int connection);
+    // Records the request and fills in the next reply.
+    void answer(const httplib::Request& request, std::string body, httplib::Response& response);
 
-    int listener_ = -1;
-    int wakeRead_ = -1;  // readable once stop() was called; wakes every poll of the server
-    int wakeWrite_ = -1;
+    std::unique_ptr<httplib::Server> server_;
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::mutex stopMutex_;  // serialises stop() callers
@@ -75,8 +81,8 @@ class LocalHttpServer {
 
     mutable std::mutex mutex_;
     mutable std::condition_variable requestArrived_;
-    Response defaultResponse_{200, "{}"};
-    std::deque<Response> queued_;
+    Reply defaultReply_{200, "{}"};
+    std::deque<Reply> queued_;
     std::vector<RecordedRequest> requests_;
 };
 

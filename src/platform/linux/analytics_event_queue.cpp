@@ -10,6 +10,7 @@
 #include <charconv>
 #include <optional>
 
+#include "base/hex.h"
 #include "platform/linux/analytics_json.h"
 #include "platform/posix/atomic_file.h"
 
@@ -60,12 +61,7 @@ std::string formatLine(char kind, std::uint64_t sequence, std::string_view paylo
         body += ' ';
         body += payload;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    const std::uint32_t crc = crc32(body);
-    std::string line(8, '0');
-    for (int i = 0; i < 8; ++i) {
-        line[static_cast<std::size_t>(7 - i)] = kHex[(crc >> (4 * i)) & 0xFU];
-    }
+    std::string line = hexNumber(crc32(body), 8);
     line += ' ';
     line += body;
     line += '\n';

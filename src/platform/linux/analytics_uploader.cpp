@@ -54,13 +54,4 @@ std::string AnalyticsUploader::endpointUrl(const std::string& serverUrl, Endpoin
     return url;
 }
 
-Duration AnalyticsUploader::retryDelay(int consecutiveFailures, Duration initial,
-                                       Duration maximum) {
-    Duration delay = initial;
-    for (int i = 1; i < consecutiveFailures && delay < maximum; ++i) {
-        delay *= 2;
-    }
-    return std::min(delay, maximum);
-}
-
 }  // namespace tovalo

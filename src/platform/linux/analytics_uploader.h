@@ -41,9 +41,6 @@ class AnalyticsUploader {
 
     // "<server>/track" or "<server>/engage"; trailing slashes of the server are ignored.
     static std::string endpointUrl(const std::string& serverUrl, Endpoint endpoint);
-    // The wait before the next attempt after `consecutiveFailures` (at least one) failures:
-    // `initial`, doubling with each further failure, never more than `maximum`.
-    static Duration retryDelay(int consecutiveFailures, Duration initial, Duration maximum);
 
   private:
     HttpClient& http_;

@@ -1,8 +1,9 @@
 #include "platform/linux/crash_record.h"
 
 #include <csignal>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "base/hex.h"
 
 namespace tovalo {
 
@@ -27,14 +28,7 @@ std::optional<std::uint64_t> parseNumber(std::string_view text, int base) {
     }
     std::uint64_t value = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
+        const int digit = base == 16 ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (digit < 0 || digit >= base) {
             return std::nullopt;
         }
@@ -110,9 +104,7 @@ void applyContext(const std::string& line, ErrorReportEvent& event) {
 }
 
 std::string hexAddress(std::uint64_t address) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(address));
-    return text;
+    return "0x" + hexNumber(address, 16);
 }
 
 }  // namespace

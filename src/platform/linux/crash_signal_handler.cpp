@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/hex.h"
 #include "platform/linux/crash_record.h"
 
 namespace tovalo {
@@ -82,10 +83,10 @@ class LineBuffer {
         }
     }
     void hex(std::uintptr_t value) {
-        static constexpr char kHex[] = "0123456789abcdef";
         text("0x");
         for (int shift = static_cast<int>(sizeof value * 8) - 4; shift >= 0; shift -= 4) {
-            text(&kHex[(value >> shift) & 0xF], 1);
+            const char digit = hexDigit(value >> shift);
+            text(&digit, 1);
         }
     }
     void flush(int fd) {

@@ -1,5 +1,6 @@
 #include "platform/linux/error_report_envelope.h"
 
+#include "base/utc_time.h"
 #include "platform/linux/error_report_event.h"
 #include "platform/posix/value_json.h"
 
@@ -26,7 +27,7 @@ std::optional<ErrorReportEnvelope> makeErrorReportEnvelope(std::string_view stor
     Json header = Json::object();
     header["event_id"] = *id;
     header["dsn"] = std::string(dsn);
-    header["sent_at"] = formatReportTimestamp(sentAt);
+    header["sent_at"] = formatUtcIso8601(sentAt);
     Json item = Json::object();
     item["type"] = "event";
     item["length"] = payload.size();

@@ -1,8 +1,7 @@
 #include "platform/linux/error_report_event.h"
 
-#include <chrono>
-#include <cstdio>
-
+#include "base/hex.h"
+#include "base/utc_time.h"
 #include "base/uuid.h"
 #include "platform/posix/value_json.h"
 
@@ -74,30 +73,7 @@ Json exceptionJson(const ErrorReportException& exception, ErrorReportSanitizer& 
 }  // namespace
 
 std::string newErrorReportEventId() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const Uuid uuid = Uuid::random();
-    std::string id;
-    id.reserve(32);
-    for (const std::uint8_t byte : uuid.bytes()) {
-        id += kHex[byte >> 4];
-        id += kHex[byte & 0x0F];
-    }
-    return id;
-}
-
-std::string formatReportTimestamp(WallTime time) {
-    namespace chrono = std::chrono;
-    const auto millis = chrono::floor<chrono::milliseconds>(time);
-    const auto day = chrono::floor<chrono::days>(millis);
-    const chrono::year_month_day date(day);
-    const chrono::hh_mm_ss clock(millis - day);
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-        static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-    return text;
+    return hexEncode(Uuid::random().bytes());
 }
 
 std::string serializeErrorReportEvent(const ErrorReportEvent& event,
@@ -105,7 +81,7 @@ std::string serializeErrorReportEvent(const ErrorReportEvent& event,
     ErrorReportSanitizer sanitizer(limits);
     Json json = Json::object();
     json["event_id"] = sanitizer.text(event.eventId, kMaxIdentifierBytes);
-    json["timestamp"] = formatReportTimestamp(event.timestamp);
+    json["timestamp"] = formatUtcIso8601(event.timestamp);
     json["level"] = reportLevelName(event.level);
     json["platform"] = "native";
     if (!event.environment.empty()) {

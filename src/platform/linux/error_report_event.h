@@ -47,9 +47,6 @@ struct ErrorReportEvent {
 // A fresh random event identifier: a version 4 UUID as 32 lower-case hex digits, no dashes.
 std::string newErrorReportEventId();
 
-// RFC 3339 in UTC with milliseconds, e.g. "2026-01-01T00:00:00.000Z".
-std::string formatReportTimestamp(WallTime time);
-
 // The event as one line of JSON. Every caller-supplied string is made valid UTF-8 and bounded,
 // non-finite numbers become null and the whole stays within the sanitiser's limits.
 std::string serializeErrorReportEvent(const ErrorReportEvent& event,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/backoff.h"
 #include "base/debug_log.h"
 #include "platform/linux/error_report_envelope.h"
 
@@ -11,12 +12,7 @@ namespace tovalo {
 struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
     State(std::shared_ptr<DispatchQueue> q, HttpClient& h, std::shared_ptr<ErrorReportSpool> s,
           const Clock& c, Options o)
-        : queue(std::move(q)),
-          http(h),
-          spool(std::move(s)),
-          clock(c),
-          options(std::move(o)),
-          backoff(options.initialBackoff) {}
+        : queue(std::move(q)), http(h), spool(std::move(s)), clock(c), options(std::move(o)) {}
 
     const std::shared_ptr<DispatchQueue> queue;
     HttpClient& http;
@@ -28,7 +24,11 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
     bool passQueued = false;
     bool backingOff = false;
     bool stopped = false;
-    Duration backoff;
+    int failures = 0;  // in a row, since the last report that went out
+
+    Duration backoff() const {
+        return backoffDelay(failures + 1, options.initialBackoff, options.maxBackoff);
+    }
     TaskHandle retry;
     Stats stats;
 
@@ -100,7 +100,7 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
                     spool->remove(entry);
                     std::lock_guard lock(mutex);
                     ++stats.sent;
-                    backoff = options.initialBackoff;
+                    failures = 0;
                     break;
                 }
                 case Outcome::rejected: {
@@ -123,8 +123,8 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
             return;
         }
         backingOff = true;
-        const Duration delay = backoff;
-        backoff = std::min(backoff * 2, options.maxBackoff);
+        const Duration delay = backoff();
+        ++failures;
         retry = queue->asyncAfter(delay, [weak = weak_from_this()] {
             auto self = weak.lock();
             if (!self) {
@@ -162,7 +162,7 @@ ErrorReportUploader::Stats ErrorReportUploader::stats() const {
 
 Duration ErrorReportUploader::nextBackoff() const {
     std::lock_guard lock(state_->mutex);
-    return state_->backoff;
+    return state_->backoff();
 }
 
 bool ErrorReportUploader::isBackingOff() const {

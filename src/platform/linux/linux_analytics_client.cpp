@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/backoff.h"
 #include "base/debug_log.h"
 #include "base/dispatch_group.h"
 #include "base/repeating_timer.h"
@@ -511,8 +512,8 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
 
     void scheduleRetry() {
         backingOff_ = true;
-        const Duration delay = AnalyticsUploader::retryDelay(
-            consecutiveFailures_, settings_.initialRetryDelay, settings_.maxRetryDelay);
+        const Duration delay = backoffDelay(consecutiveFailures_, settings_.initialRetryDelay,
+                                            settings_.maxRetryDelay);
         std::weak_ptr<Core> weak = weak_from_this();
         retry_ = stateQueue_->asyncAfter(delay, [weak] {
             auto self = weak.lock();

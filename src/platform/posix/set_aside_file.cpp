@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/utc_time.h"
 #include "platform/posix/atomic_file.h"
 
 namespace tovalo {
@@ -24,22 +25,6 @@ constexpr std::string_view kInfix = ".set-aside-";
 constexpr std::size_t kStampLength = 16;  // YYYYMMDDTHHMMSSZ
 // Far more than copies made within one second by anything but a loop gone wrong.
 constexpr int kMaxAttempts = 100;
-
-// UTC as YYYYMMDDTHHMMSSZ, which sorts as the times do.
-std::string compactTimestamp(WallTime time) {
-    namespace chrono = std::chrono;
-    const auto secs = chrono::floor<chrono::seconds>(time);
-    const auto day = chrono::floor<chrono::days>(secs);
-    const chrono::year_month_day date(day);
-    const chrono::hh_mm_ss clock(secs - day);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02u%02uT%02lld%02lld%02lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return buffer;
-}
 
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -119,7 +104,7 @@ int moveWithoutReplacing(const std::string& from, const std::string& to) {
 
 SetAsideResult setFileAside(const std::string& path, WallTime now, std::size_t keep) {
     SetAsideResult result;
-    const std::string base = path + std::string(kInfix) + compactTimestamp(now);
+    const std::string base = path + std::string(kInfix) + formatUtcCompact(now);
     for (int counter = 0; counter < kMaxAttempts; ++counter) {
         const std::string candidate = counter == 0 ? base : base + "-" + std::to_string(counter);
         const int error = moveWithoutReplacing(path, candidate);

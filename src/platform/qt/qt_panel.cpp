@@ -257,16 +257,10 @@ void QtPanel::close() {
     }
     closing_ = true;
     auto keep = shared_from_this();
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, observer] : willCloseObservers_) {
-        ids.push_back(id);
-    }
     // Each runs unless an earlier one removed it.
-    for (const auto id : ids) {
-        auto it = willCloseObservers_.find(id);
-        if (it != willCloseObservers_.end()) {
-            auto observer = it->second;
-            observer();
+    for (const auto& entry : willCloseObservers_.snapshot()) {
+        if (entry->active) {
+            entry->observer();
         }
     }
     closed_ = true;
@@ -299,13 +293,7 @@ Subscription QtPanel::observeWillClose(std::function<void()> observer) {
     if (closed_) {
         return Subscription();
     }
-    const std::uint64_t id = nextObserverID_++;
-    willCloseObservers_.emplace(id, std::move(observer));
-    return Subscription([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            self->willCloseObservers_.erase(id);
-        }
-    });
+    return willCloseObservers_.add(std::move(observer));
 }
 
 void QtPanel::animate(const AnimationRequest& request, std::function<void(double)> apply,

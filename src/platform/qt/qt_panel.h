@@ -17,12 +17,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/dispatch_runtime.h"
+#include "base/observer_list.h"
 #include "platform/platform_window.h"
 
 namespace tovalo::qt {
@@ -115,8 +115,7 @@ class QtPanel final : public PlatformWindow, public std::enable_shared_from_this
     // Connects what the content shows (video, opacity) and hears (pointer) to this panel.
     Subscription contentBinding_;
     bool contentShown_ = false;
-    std::map<std::uint64_t, std::function<void()>> willCloseObservers_;
-    std::uint64_t nextObserverID_ = 1;
+    ObserverList<std::function<void()>> willCloseObservers_;
     std::uint64_t orderStamp_ = 0;
     // Shared with running animations, which outlive the panel when it goes away.
     std::shared_ptr<std::optional<double>> presentedValue_ =

@@ -710,16 +710,16 @@ bool SimDesktop::isAccessibilityTrusted() const {
 // ---- Pointer and keyboard ----
 
 void SimDesktop::movePointer(Point location) {
-    std::vector<std::function<void(Point)>> observers;
+    std::vector<decltype(pointerObservers_)::EntryPtr> observers;
     {
         std::lock_guard lock(mutex_);
         pointer_ = location;
-        for (const auto& [id, observer] : pointerObservers_) {
-            observers.push_back(observer);
-        }
+        observers = pointerObservers_.snapshot();
     }
-    for (const auto& observer : observers) {
-        observer(location);
+    for (const auto& entry : observers) {
+        if (entry->active) {
+            entry->observer(location);
+        }
     }
 }
 
@@ -739,40 +739,19 @@ std::uint32_t SimDesktop::pressedMouseButtons() const {
 }
 
 void SimDesktop::pressKey(SimKeyPress key) {
-    std::vector<std::function<void(const SimKeyPress&)>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, observer] : keyObservers_) {
-            observers.push_back(observer);
+    for (const auto& entry : keyObservers_.snapshot()) {
+        if (entry->active) {
+            entry->observer(key);
         }
-    }
-    for (const auto& observer : observers) {
-        observer(key);
     }
 }
 
 Subscription SimDesktop::observePointer(std::function<void(Point)> observer) {
-    std::lock_guard lock(mutex_);
-    auto id = nextObserverID_++;
-    pointerObservers_.emplace(id, std::move(observer));
-    return Subscription([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            std::lock_guard inner(self->mutex_);
-            self->pointerObservers_.erase(id);
-        }
-    });
+    return pointerObservers_.add(std::move(observer));
 }
 
 Subscription SimDesktop::observeKeys(std::function<void(const SimKeyPress&)> observer) {
-    std::lock_guard lock(mutex_);
-    auto id = nextObserverID_++;
-    keyObservers_.emplace(id, std::move(observer));
-    return Subscription([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            std::lock_guard inner(self->mutex_);
-            self->keyObservers_.erase(id);
-        }
-    });
+    return keyObservers_.add(std::move(observer));
 }
 
 // ---- This program's own windows ----

@@ -34,6 +34,7 @@
 #include "base/dispatch_runtime.h"
 #include "base/geometry.h"
 #include "base/notification_center.h"
+#include "base/observer_list.h"
 #include "base/subscription.h"
 #include "platform/capture_types.h"
 #include "platform/sim/sim_display.h"
@@ -353,9 +354,8 @@ class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
     bool accessibilityTrusted_ = true;
     Point pointer_;
     std::uint32_t pressedMouseButtons_ = 0;
-    std::map<std::uint64_t, std::function<void(Point)>> pointerObservers_;
-    std::map<std::uint64_t, std::function<void(const SimKeyPress&)>> keyObservers_;
-    std::uint64_t nextObserverID_ = 1;
+    ObserverList<std::function<void(Point)>> pointerObservers_;
+    ObserverList<std::function<void(const SimKeyPress&)>> keyObservers_;
 };
 
 }  // namespace tovalo::sim

@@ -199,30 +199,21 @@ void SimPlatformWindow::orderOut() {
 }
 
 void SimPlatformWindow::close() {
-    std::vector<std::uint64_t> observerIDs;
+    std::vector<decltype(willCloseObservers_)::EntryPtr> observers;
     {
         std::lock_guard lock(mutex_);
         if (state_.closing || state_.closed) {
             return;
         }
         state_.closing = true;
-        for (const auto& [id, observer] : willCloseObservers_) {
-            observerIDs.push_back(id);
-        }
+        observers = willCloseObservers_.snapshot();
     }
     // Each observer runs unless an earlier one removed it; none runs under the lock, so an
     // observer may use the window freely.
-    for (auto id : observerIDs) {
-        std::function<void()> observer;
-        {
-            std::lock_guard lock(mutex_);
-            auto it = willCloseObservers_.find(id);
-            if (it == willCloseObservers_.end()) {
-                continue;
-            }
-            observer = it->second;
+    for (const auto& entry : observers) {
+        if (entry->active) {
+            entry->observer();
         }
-        observer();
     }
     std::shared_ptr<WindowContent> shownContent;
     {
@@ -304,21 +295,11 @@ std::vector<AnimationRequest> SimPlatformWindow::animationRequests() const {
 }
 
 Subscription SimPlatformWindow::observeWillClose(std::function<void()> observer) {
-    std::uint64_t id = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (state_.closed) {
-            return Subscription();
-        }
-        id = nextObserverID_++;
-        willCloseObservers_.emplace(id, std::move(observer));
+    std::lock_guard lock(mutex_);
+    if (state_.closed) {
+        return Subscription();
     }
-    return Subscription([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            std::lock_guard lock(self->mutex_);
-            self->willCloseObservers_.erase(id);
-        }
-    });
+    return willCloseObservers_.add(std::move(observer));
 }
 
 int SimPlatformWindow::orderFrontCount() const {
@@ -332,7 +313,6 @@ int SimPlatformWindow::orderOutCount() const {
 }
 
 int SimPlatformWindow::willCloseObserverCount() const {
-    std::lock_guard lock(mutex_);
     return static_cast<int>(willCloseObservers_.size());
 }
 

@@ -8,11 +8,11 @@
 // desktop's virtual time: the final value is applied once the duration has passed.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/observer_list.h"
 #include "platform/platform_window.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -101,9 +101,8 @@ class SimPlatformWindow final : public PlatformWindow,
 
     mutable std::mutex mutex_;
     State state_;
-    std::map<std::uint64_t, std::function<void()>> willCloseObservers_;
+    ObserverList<std::function<void()>> willCloseObservers_;
     std::vector<AnimationRequest> animations_;
-    std::uint64_t nextObserverID_ = 1;
 };
 
 }  // namespace tovalo::sim
