@@ -7,13 +7,13 @@
 // engine alive; work already queued keeps its queue alive.
 
 #include <deque>
-#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "base/cancellation.h"
 #include "base/executor.h"

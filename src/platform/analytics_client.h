@@ -23,7 +23,7 @@ struct AnalyticsClientOptions {
 };
 
 class AnalyticsClient {
-public:
+  public:
     virtual ~AnalyticsClient() = default;
 
     virtual void initialize(const AnalyticsClientOptions& options) = 0;

@@ -17,7 +17,7 @@ inline constexpr const char* identifier = "CFBundleIdentifier";
 }  // namespace BundleInfoKey
 
 class BundleInfo {
-public:
+  public:
     virtual ~BundleInfo() = default;
     virtual std::optional<Value> infoValue(std::string_view key) const = 0;
 };

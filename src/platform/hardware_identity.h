@@ -9,7 +9,7 @@
 namespace tovalo {
 
 class HardwareIdentity {
-public:
+  public:
     virtual ~HardwareIdentity() = default;
     // Nullopt when the platform identifier cannot be read.
     virtual std::optional<std::string> platformUuid() const = 0;

@@ -9,7 +9,7 @@
 namespace tovalo {
 
 class Hasher {
-public:
+  public:
     virtual ~Hasher() = default;
     // The SHA-256 digest of the bytes of `data`.
     virtual std::array<std::uint8_t, 32> sha256(std::string_view data) const = 0;

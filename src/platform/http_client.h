@@ -27,11 +27,13 @@ struct HttpResponse {
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     // Worth trying again later: no response, too many requests, or a server-side failure.
-    bool isRetryable() const { return status == 0 || status == 408 || status == 429 || status >= 500; }
+    bool isRetryable() const {
+        return status == 0 || status == 408 || status == 429 || status >= 500;
+    }
 };
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     virtual HttpResponse perform(const HttpRequest& request) = 0;
 };

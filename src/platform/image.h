@@ -11,7 +11,7 @@
 namespace tovalo {
 
 class Image {
-public:
+  public:
     virtual ~Image() = default;
     virtual Size size() const = 0;
     // Where it came from, for logs and tests (an icon name, a file path, ...).

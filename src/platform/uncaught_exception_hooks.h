@@ -24,7 +24,7 @@ struct UncaughtException {
 using UncaughtExceptionHandler = std::function<void(const UncaughtException&)>;
 
 class UncaughtExceptionHooks {
-public:
+  public:
     virtual ~UncaughtExceptionHooks() = default;
     // The handler installed now; empty when none.
     virtual UncaughtExceptionHandler currentHandler() const = 0;
