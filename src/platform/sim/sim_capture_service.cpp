@@ -244,7 +244,12 @@ std::vector<SimStreamRecord> SimCaptureService::streamRecords() const {
     std::vector<std::shared_ptr<const SimStreamHistory>> histories;
     {
         std::lock_guard lock(mutex_);
-        histories.assign(histories_.begin(), histories_.end());
+        // Element by element: GCC 12's optimiser warns (wrongly) about a null pointer in the
+        // bulk copy out of the deque.
+        histories.reserve(histories_.size());
+        for (const auto& history : histories_) {
+            histories.push_back(history);
+        }
     }
     std::vector<SimStreamRecord> records;
     for (const auto& history : histories) {
