@@ -69,15 +69,58 @@ void DispatchQueue::enqueue(Task task, bool isBarrier) {
     }
 }
 
+// Runs one drain of a serial queue. When the executor drops it unrun (it shut down, or the main
+// loop has ended), the queue drops the tasks it would have run: nothing will ever run them, and
+// a task holding what holds the queue would otherwise keep both alive for good.
+class DispatchQueue::DrainJob {
+  public:
+    DrainJob(std::shared_ptr<DispatchQueue> queue, std::uint64_t generation)
+        : queue_(std::move(queue)), generation_(generation) {}
+    DrainJob(DrainJob&& other) noexcept
+        : queue_(std::move(other.queue_)), generation_(other.generation_) {}
+    DrainJob(const DrainJob&) = default;
+    DrainJob& operator=(const DrainJob&) = delete;
+    DrainJob& operator=(DrainJob&&) = delete;
+    ~DrainJob() {
+        if (queue_) {
+            queue_->abandonDrain(generation_);
+        }
+    }
+
+    void operator()() { std::exchange(queue_, nullptr)->drainSerial(); }
+
+  private:
+    std::shared_ptr<DispatchQueue> queue_;
+    std::uint64_t generation_;
+};
+
+Job DispatchQueue::drainJobLocked() {
+    return DrainJob(shared_from_this(), drainGeneration_);
+}
+
+void DispatchQueue::abandonDrain(std::uint64_t generation) {
+    std::deque<Pending> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != drainGeneration_) {
+            return;  // that drain ran
+        }
+        ++drainGeneration_;
+        dropped.swap(pending_);
+        running_ = 0;
+    }
+    // Destroyed outside the lock: a task's captures may enqueue here as they go.
+}
+
 void DispatchQueue::pumpLocked(std::vector<Job>& toSubmit) {
-    auto self = shared_from_this();
     if (kind_ != Kind::concurrent) {
         if (running_ == 0 && !pending_.empty()) {
             running_ = 1;
-            toSubmit.push_back([self] { self->drainSerial(); });
+            toSubmit.push_back(drainJobLocked());
         }
         return;
     }
+    auto self = shared_from_this();
     while (!pending_.empty() && !barrierRunning_) {
         if (pending_.front().isBarrier) {
             if (running_ > 0) {
@@ -105,6 +148,7 @@ void DispatchQueue::drainSerial() {
     // The batch container is kept between drains so that a drain allocates nothing.
     {
         std::lock_guard lock(mutex_);
+        ++drainGeneration_;
         drainBatch_.swap(pending_);
     }
     for (auto& pending : drainBatch_) {
@@ -116,8 +160,7 @@ void DispatchQueue::drainSerial() {
         running_ = 0;
         return;
     }
-    auto self = shared_from_this();
-    executor_->submit(target(), [self] { self->drainSerial(); });
+    executor_->submit(target(), drainJobLocked());
 }
 
 void DispatchQueue::runConcurrent(Task task, bool isBarrier) {

@@ -6,6 +6,7 @@
 // queue is the serial queue of the UI thread. Queues are made by a DispatchRuntime and keep its
 // engine alive; work already queued keeps its queue alive.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -84,7 +85,12 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     void enqueue(Task task, bool isBarrier);
     // Starts whatever may start now; returns the jobs to submit once the lock is released.
     void pumpLocked(std::vector<Job>& toSubmit);
+    class DrainJob;
+    // The job that runs one drain of a serial queue (see DrainJob in the source).
+    Job drainJobLocked();
     void drainSerial();
+    // The drain numbered `generation` was dropped unrun: drops the pending tasks it would have run.
+    void abandonDrain(std::uint64_t generation);
     void runConcurrent(Task task, bool isBarrier);
     void runTask(const Task& task);
     ExecutionTarget target() const;
@@ -99,6 +105,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     std::deque<Pending> drainBatch_;
     int running_ = 0;
     bool barrierRunning_ = false;
+    // Serial queues: counts drains handed to the executor, so a dropped one can be told from
+    // one that already ran.
+    std::uint64_t drainGeneration_ = 0;
 };
 
 }  // namespace tovalo

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/dispatch_group.h"
+#include "base/executor.h"
 #include "base/manual_dispatch_runtime.h"
 
 namespace tovalo {
@@ -233,6 +236,48 @@ TEST_F(DispatchQueueTest, WorkQueuedBeforeTheRuntimeIsDestroyedIsDroppedSafely) 
     queue.reset();
     // No job, timer or queue keeps the captured state alive in a cycle.
     EXPECT_TRUE(weak.expired());
+}
+
+// An engine that keeps what it is given and runs nothing, as one that has shut down or whose main
+// loop has ended.
+class DroppingExecutor final : public Executor {
+  public:
+    const Clock& clock() const override { return clock_; }
+    bool isMainThread() const override { return true; }
+    void submit(ExecutionTarget, Job job) override { jobs.push_back(std::move(job)); }
+    TimerId scheduleAt(TimePoint, Duration, Job) override { return 0; }
+    void cancelTimer(TimerId) override {}
+    bool wait(DispatchGroupState&, std::optional<TimePoint>) override { return false; }
+    void shutdown() override {}
+
+    std::vector<Job> jobs;
+
+  private:
+    ManualClock clock_;
+};
+
+// Work that would never run must not keep what it captured alive: a task holding its own queue
+// (through whatever owns it) would otherwise keep both for good once the drain is dropped.
+TEST_F(DispatchQueueTest, ADrainDroppedUnrunDropsTheTasksItWouldHaveRun) {
+    auto executor = std::make_shared<DroppingExecutor>();
+    auto queue =
+        std::make_shared<DispatchQueue>("test.dropped", DispatchQueue::Kind::serial, executor);
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = captured;
+    queue->async([captured, queue] { (void)captured; });
+    captured.reset();
+    ASSERT_EQ(executor->jobs.size(), 1u);
+    EXPECT_FALSE(watch.expired());
+
+    executor->jobs.clear();  // the engine drops the drain
+    EXPECT_TRUE(watch.expired());
+
+    // The queue is usable again: new work asks for a new drain, which runs it.
+    bool ran = false;
+    queue->async([&ran] { ran = true; });
+    ASSERT_EQ(executor->jobs.size(), 1u);
+    executor->jobs.front()();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
