@@ -27,6 +27,7 @@
 #include "platform/platform_window.h"
 #include "platform/screens.h"
 #include "platform/symbol_lookup.h"
+#include "platform/translator.h"
 #include "platform/uncaught_exception_hooks.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
@@ -55,6 +56,8 @@ struct PlatformPorts {
     std::shared_ptr<OperatingSystemInfo> operatingSystem;
     std::shared_ptr<DesktopAppearance> desktopAppearance;
     std::shared_ptr<SymbolLookup> symbolLookup;
+    // Every text a user sees, in the interface language.
+    std::shared_ptr<Translator> translator;
 
     std::shared_ptr<CaptureService> captureService;
     // The surfaces overlays show live frames on.

@@ -79,6 +79,7 @@ int main() {
     ports.operatingSystem = desktop->operatingSystemInfo();
     ports.desktopAppearance = desktop->appearance();
     ports.symbolLookup = std::make_shared<sim::SimSymbolLookup>();
+    ports.translator = std::make_shared<EnglishTranslator>();
     ports.captureService = desktop->sharedCaptureService();
     ports.videoLayerFactory = std::make_shared<sim::SimVideoLayerFactory>(runtime);
     ports.accessibility = desktop->sharedAccessibilityService();

@@ -110,6 +110,7 @@ class AppHarness {
             desktop->operatingSystemInfo(), journal);
         ports.desktopAppearance = desktop->appearance();
         ports.symbolLookup = std::make_shared<sim::SimSymbolLookup>();
+        ports.translator = std::make_shared<EnglishTranslator>();
         ports.captureService = desktop->sharedCaptureService();
         ports.videoLayerFactory = videoLayers;
         ports.accessibility = desktop->sharedAccessibilityService();
