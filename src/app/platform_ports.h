@@ -27,6 +27,7 @@
 #include "platform/platform_window.h"
 #include "platform/screens.h"
 #include "platform/symbol_lookup.h"
+#include "platform/text_metrics.h"
 #include "platform/translator.h"
 #include "platform/uncaught_exception_hooks.h"
 #include "platform/window_server.h"
@@ -58,6 +59,8 @@ struct PlatformPorts {
     std::shared_ptr<SymbolLookup> symbolLookup;
     // Every text a user sees, in the interface language.
     std::shared_ptr<Translator> translator;
+    // Line heights and text widths for layouts the core computes.
+    std::shared_ptr<TextMetrics> textMetrics;
 
     std::shared_ptr<CaptureService> captureService;
     // The surfaces overlays show live frames on.

@@ -40,8 +40,9 @@
 #include "platform/qt/qt_main_thread_executor.h"
 #include "platform/qt/qt_quit_signals.h"
 #include "platform/qt/qt_symbol_lookup.h"
-#include "platform/qt/qt_translator.h"
 #include "platform/qt/qt_system_events.h"
+#include "platform/qt/qt_text_metrics.h"
+#include "platform/qt/qt_translator.h"
 #include "platform/qt/qt_video_layer.h"
 #include "platform/qt/qt_window_factory.h"
 #include "platform/qt/qt_x11_event_pump.h"
@@ -232,6 +233,7 @@ int runDesktopProgram(int argc, char** argv) {
         std::make_shared<qt::QtDesktopAppearance>(distributedCenter, sessionBus);
     ports.symbolLookup = std::make_shared<qt::QtSymbolLookup>();
     ports.translator = std::make_shared<qt::QtTranslator>();
+    ports.textMetrics = std::make_shared<qt::QtTextMetrics>();
     ports.captureService = capture;
     ports.videoLayerFactory = std::make_shared<qt::QtVideoLayerFactory>();
     ports.accessibility = accessibility;

@@ -27,6 +27,7 @@
 #include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_symbol_lookup.h"
+#include "platform/sim/sim_text_metrics.h"
 #include "platform/sim/sim_video_layer.h"
 #include "platform/sim/sim_window_factory.h"
 #include "platform/sim/sim_window_server.h"
@@ -80,6 +81,7 @@ int main() {
     ports.desktopAppearance = desktop->appearance();
     ports.symbolLookup = std::make_shared<sim::SimSymbolLookup>();
     ports.translator = std::make_shared<EnglishTranslator>();
+    ports.textMetrics = std::make_shared<sim::SimTextMetrics>();
     ports.captureService = desktop->sharedCaptureService();
     ports.videoLayerFactory = std::make_shared<sim::SimVideoLayerFactory>(runtime);
     ports.accessibility = desktop->sharedAccessibilityService();

@@ -39,6 +39,7 @@
 #include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_symbol_lookup.h"
+#include "platform/sim/sim_text_metrics.h"
 #include "platform/sim/sim_uncaught_exception_hooks.h"
 #include "platform/sim/sim_video_layer.h"
 #include "platform/sim/sim_window_factory.h"
@@ -111,6 +112,7 @@ class AppHarness {
         ports.desktopAppearance = desktop->appearance();
         ports.symbolLookup = std::make_shared<sim::SimSymbolLookup>();
         ports.translator = std::make_shared<EnglishTranslator>();
+        ports.textMetrics = std::make_shared<sim::SimTextMetrics>();
         ports.captureService = desktop->sharedCaptureService();
         ports.videoLayerFactory = videoLayers;
         ports.accessibility = desktop->sharedAccessibilityService();

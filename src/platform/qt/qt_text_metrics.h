@@ -1,0 +1,16 @@
+#pragma once
+
+// Font metrics of the fonts the Qt front draws with: the menu font (QMenu's) for menus, the
+// application font otherwise, at the requested point size. Main thread.
+
+#include "platform/text_metrics.h"
+
+namespace tovalo::qt {
+
+class QtTextMetrics final : public TextMetrics {
+  public:
+    double lineHeight(const FontSpec& font) const override;
+    double width(std::string_view text, const FontSpec& font) const override;
+};
+
+}  // namespace tovalo::qt
