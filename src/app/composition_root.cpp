@@ -25,8 +25,12 @@ std::shared_ptr<T> keepingAlive(T* instance, Kept... kept) {
 CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
     : ports_(std::move(ports)), components_(std::move(components)) {
     appState_ = AppState::create(*ports_.preferences, *ports_.defaultCenter);
-    localization_ = LocalizationManager::create(ports_.preferences, ports_.defaultCenter,
-                                                *ports_.runtime, appState_);
+    localization_ = LocalizationManager::create({.store = ports_.preferences,
+                                                 .defaultCenter = ports_.defaultCenter,
+                                                 .appState = appState_,
+                                                 .translator = ports_.translator,
+                                                 .system = ports_.operatingSystem},
+                                                *ports_.runtime);
     themeManager_ =
         ThemeManager::create({ports_.preferences, ports_.defaultCenter, ports_.distributedCenter,
                               ports_.runtime, ports_.desktopAppearance});

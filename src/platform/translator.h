@@ -21,12 +21,16 @@ class Translator {
     // The text for `english` in the current interface language; `english` itself when there is
     // no translation.
     virtual std::string translate(const char* context, const char* english) const = 0;
+
+    // Later lookups answer in `localeIdentifier` ("en" or "zh-Hans"). Main thread.
+    virtual void setLanguage(std::string_view localeIdentifier) = 0;
 };
 
 // English only: every key is its own text. Tests and tools that show no interface use it.
 class EnglishTranslator final : public Translator {
   public:
     std::string translate(const char*, const char* english) const override { return english; }
+    void setLanguage(std::string_view) override {}
 };
 
 // Replaces %1 ... %9 in `text` by the matching entry of `values` (%1 is values[0]); markers

@@ -30,4 +30,11 @@ std::optional<std::string_view> localeIdentifier(AppLanguage language);
 // which means the key is removed so the system's own order applies.
 std::optional<std::vector<std::string>> languageOverride(AppLanguage language);
 
+// The language the interface's texts are shown in: "en" or "zh-Hans". `system` takes the first
+// of the user's `preferredLanguages` (tags such as "zh_CN", "en-GB", "de") that the interface
+// exists in: Chinese for zh, zh_CN, zh_SG and zh_Hans tags (the traditional-script regions are
+// not Simplified Chinese and are passed over), English for en; English when none is.
+std::string_view interfaceLocale(AppLanguage language,
+                                 const std::vector<std::string>& preferredLanguages);
+
 }  // namespace tovalo

@@ -6,26 +6,24 @@
 
 namespace tovalo {
 
-LocalizationManager::LocalizationManager(std::shared_ptr<PreferencesStore> store,
-                                         std::shared_ptr<NotificationCenter> defaultCenter,
-                                         std::shared_ptr<AppState> appState)
-    : store_(std::move(store)),
-      defaultCenter_(std::move(defaultCenter)),
-      appState_(std::move(appState)) {}
+LocalizationManager::LocalizationManager(Dependencies dependencies)
+    : store_(std::move(dependencies.store)),
+      defaultCenter_(std::move(dependencies.defaultCenter)),
+      appState_(std::move(dependencies.appState)),
+      translator_(std::move(dependencies.translator)),
+      system_(std::move(dependencies.system)) {}
 
-std::shared_ptr<LocalizationManager> LocalizationManager::create(
-    std::shared_ptr<PreferencesStore> store, std::shared_ptr<NotificationCenter> defaultCenter,
-    const DispatchRuntime& runtime, std::shared_ptr<AppState> appState) {
-    std::shared_ptr<LocalizationManager> manager(
-        new LocalizationManager(std::move(store), defaultCenter, std::move(appState)));
+std::shared_ptr<LocalizationManager> LocalizationManager::create(Dependencies dependencies,
+                                                                 const DispatchRuntime& runtime) {
+    std::shared_ptr<LocalizationManager> manager(new LocalizationManager(std::move(dependencies)));
     std::weak_ptr<LocalizationManager> weak = manager;
     manager->systemLocaleObserver_ =
-        defaultCenter->addObserver(SystemNotification::currentLocaleDidChange, runtime.mainQueue(),
-                                   [weak](const Notification&) {
-                                       if (auto self = weak.lock()) {
-                                           self->handleSystemLocaleChange();
-                                       }
-                                   });
+        manager->defaultCenter_->addObserver(SystemNotification::currentLocaleDidChange,
+                                             runtime.mainQueue(), [weak](const Notification&) {
+                                                 if (auto self = weak.lock()) {
+                                                     self->handleSystemLocaleChange();
+                                                 }
+                                             });
     return manager;
 }
 
@@ -47,6 +45,10 @@ void LocalizationManager::apply(AppLanguage language) {
     // A refused write stays in memory and is retried by the store's next write; the language
     // still applies to this run.
     store_->synchronize();
+    // Only the system choice depends on the system's languages.
+    translator_->setLanguage(interfaceLocale(language, language == AppLanguage::system
+                                                           ? system_->preferredLanguages()
+                                                           : std::vector<std::string>{}));
     appState_->preferredLanguage().set(language);
     defaultCenter_->post(NotificationName::languagePreferenceDidChange, language);
 }

@@ -50,6 +50,10 @@ class JournalingOperatingSystemInfo final : public OperatingSystemInfo {
         journal_->record("os.version");
         return inner_->version();
     }
+    std::vector<std::string> preferredLanguages() const override {
+        journal_->record("os.preferredLanguages");
+        return inner_->preferredLanguages();
+    }
 
   private:
     std::shared_ptr<OperatingSystemInfo> inner_;

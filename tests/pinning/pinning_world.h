@@ -15,9 +15,11 @@
 #include "platform/capture_types.h"
 #include "platform/sim/sim_application.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_platform_window.h"
 #include "platform/sim/sim_running_application.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_translator.h"
 #include "platform/sim/sim_window_factory.h"
 #include "platform/sim/sim_workspace.h"
 #include "prefs/app_state.h"
@@ -43,8 +45,12 @@ struct PinningWorld {
           desktop(sim::SimDesktop::make(runtime)),
           store(std::make_shared<InMemoryPreferencesStore>(desktop->defaultCenter().get())),
           appState(AppState::create(*store, *desktop->defaultCenter())),
-          localization(
-              LocalizationManager::create(store, desktop->defaultCenter(), *runtime, appState)),
+          localization(LocalizationManager::create({.store = store,
+                                                    .defaultCenter = desktop->defaultCenter(),
+                                                    .appState = appState,
+                                                    .translator = translator,
+                                                    .system = desktop->operatingSystemInfo()},
+                                                   *runtime)),
           editor(desktop->launchApp("org.example.Editor", "Editor")),
           manager(PinnedWindowManager::create({runtime, desktop->windowFactory(),
                                                desktop->screens(), desktop->workspace(),
@@ -107,6 +113,7 @@ struct PinningWorld {
     std::shared_ptr<sim::SimDesktop> desktop;
     std::shared_ptr<InMemoryPreferencesStore> store;
     std::shared_ptr<AppState> appState;
+    std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
     std::shared_ptr<LocalizationManager> localization;
     std::shared_ptr<sim::SimRunningApplication> editor;
     std::shared_ptr<RecordingStreamControllerFactory> controllers =

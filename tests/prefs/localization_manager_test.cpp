@@ -4,7 +4,9 @@
 
 #include "base/in_memory_preferences_store.h"
 #include "base/manual_dispatch_runtime.h"
+#include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_system_events.h"
+#include "platform/sim/sim_translator.h"
 #include "prefs/notification_name.h"
 #include "prefs/preferences.h"
 
@@ -24,8 +26,10 @@ class LocalizationManagerTest : public ::testing::Test {
                 const AppLanguage* language = n.objectAs<AppLanguage>();
                 ASSERT_NE(language, nullptr);
                 announced.push_back(*language);
-                // Observers of the announcement already see the applied state.
+                // Observers of the announcement already see the applied state and look up
+                // texts in the new language.
                 stateAtAnnouncement.push_back(appState->preferredLanguage().get());
+                translatorAtAnnouncement.push_back(translator->language());
             });
     }
 
@@ -40,7 +44,12 @@ class LocalizationManagerTest : public ::testing::Test {
 
     void startUp() {
         appState = AppState::create(*store, *center);
-        manager = LocalizationManager::create(store, center, *runtime, appState);
+        manager = LocalizationManager::create({.store = store,
+                                               .defaultCenter = center,
+                                               .appState = appState,
+                                               .translator = translator,
+                                               .system = system},
+                                              *runtime);
         manager->applyStartupLanguage();
     }
 
@@ -52,10 +61,14 @@ class LocalizationManagerTest : public ::testing::Test {
         std::make_shared<InMemoryPreferencesStore>(center.get());
     sim::SimSystemEvents events{center};
     std::shared_ptr<AppState> appState;
+    std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
+    std::shared_ptr<sim::SimOperatingSystemInfo> system =
+        std::make_shared<sim::SimOperatingSystemInfo>();
     std::shared_ptr<LocalizationManager> manager;
     ObserverToken announcementObserver;
     std::vector<AppLanguage> announced;
     std::vector<AppLanguage> stateAtAnnouncement;
+    std::vector<std::string> translatorAtAnnouncement;
 };
 
 TEST_F(LocalizationManagerTest, StartUpAppliesTheStoredChoiceElseEnglish) {
@@ -170,6 +183,20 @@ TEST_F(LocalizationManagerTest, ReleasedManagerIgnoresAQueuedLocaleChange) {
 
     EXPECT_EQ(announced, std::vector<AppLanguage>{AppLanguage::english});
     EXPECT_EQ(overrideList(), Languages{"en"});
+}
+
+TEST_F(LocalizationManagerTest, TextsFollowTheAppliedLanguageBeforeItIsAnnounced) {
+    // `system` follows the system's languages as they are when it is applied.
+    system->setPreferredLanguages({"de_DE", "zh_CN"});
+    storeChoice(Value("system"));
+    startUp();
+    system->setPreferredLanguages({"en_GB"});
+    manager->handleSystemLocaleChange();
+    manager->apply(AppLanguage::chinese);
+    manager->apply(AppLanguage::english);
+
+    EXPECT_EQ(translatorAtAnnouncement,
+              (std::vector<std::string>{"zh-Hans", "en", "zh-Hans", "en"}));
 }
 
 }  // namespace

@@ -186,5 +186,36 @@ TEST(RawValueTest, LanguagesNameTheirLocaleAndOverride) {
     EXPECT_EQ(languageOverride(AppLanguage::chinese), (std::vector<std::string>{"zh-Hans"}));
 }
 
+TEST(InterfaceLocaleTest, SystemTakesTheFirstPreferredLanguageTheInterfaceHas) {
+    struct Case {
+        AppLanguage language;
+        std::vector<std::string> preferred;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        // A chosen language ignores the system's.
+        {AppLanguage::english, {"zh_CN"}, "en"},
+        {AppLanguage::chinese, {"en_US"}, "zh-Hans"},
+        {AppLanguage::system, {"zh_CN"}, "zh-Hans"},
+        {AppLanguage::system, {"zh"}, "zh-Hans"},
+        {AppLanguage::system, {"zh-Hans-CN"}, "zh-Hans"},
+        {AppLanguage::system, {"ZH_sg"}, "zh-Hans"},
+        {AppLanguage::system, {"en_GB", "zh_CN"}, "en"},
+        // Languages the interface lacks are passed over, traditional Chinese among them.
+        {AppLanguage::system, {"de_DE", "fr", "zh_CN"}, "zh-Hans"},
+        {AppLanguage::system, {"zh_TW", "zh_HK", "en"}, "en"},
+        {AppLanguage::system, {"zh_Hant"}, "en"},
+        {AppLanguage::system, {"zhx", "english"}, "en"},
+        {AppLanguage::system, {}, "en"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& tag : c.preferred)
+            joined += tag + " ";
+        EXPECT_EQ(interfaceLocale(c.language, c.preferred), c.expected)
+            << rawValue(c.language) << " with " << joined;
+    }
+}
+
 }  // namespace
 }  // namespace tovalo

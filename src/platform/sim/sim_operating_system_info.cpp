@@ -12,4 +12,14 @@ void SimOperatingSystemInfo::setVersion(OperatingSystemVersion version) {
     version_ = version;
 }
 
+std::vector<std::string> SimOperatingSystemInfo::preferredLanguages() const {
+    std::lock_guard lock(mutex_);
+    return languages_;
+}
+
+void SimOperatingSystemInfo::setPreferredLanguages(std::vector<std::string> languages) {
+    std::lock_guard lock(mutex_);
+    languages_ = std::move(languages);
+}
+
 }  // namespace tovalo::sim

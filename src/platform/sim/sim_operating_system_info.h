@@ -1,6 +1,7 @@
 #pragma once
 
-// The simulated operating system's version; tests set it to select version-dependent looks.
+// The simulated operating system's version and languages; tests set them to select
+// version-dependent looks and the system interface language (English unless told).
 
 #include <mutex>
 
@@ -14,10 +15,13 @@ class SimOperatingSystemInfo final : public OperatingSystemInfo {
 
     OperatingSystemVersion version() const override;
     void setVersion(OperatingSystemVersion version);
+    std::vector<std::string> preferredLanguages() const override;
+    void setPreferredLanguages(std::vector<std::string> languages);
 
   private:
     mutable std::mutex mutex_;
     OperatingSystemVersion version_;
+    std::vector<std::string> languages_{"en_US"};
 };
 
 }  // namespace tovalo::sim
