@@ -5,6 +5,7 @@
 
 #include "picker/animation_curves.h"
 #include "picker/hud_metrics.h"
+#include "picker/tail_truncation.h"
 
 namespace tovalo {
 
@@ -140,6 +141,14 @@ void SelectionCapturePanel::layoutHud() {
         .detailHasContent = content_.detailHasContent,
         .showsIcon = content_.shouldShowAppDetails && content_.appIcon != nullptr,
     });
+    // Labels are single lines: cut what does not fit once, not on every frame.
+    auto fit = [this](const std::string& text, const Rect& frame, const FontSpec& font) {
+        return truncatedAtTail(text, frame.width(), font, *textMetrics_);
+    };
+    shownTitle_ = fit(content_.title, layout_.title, hud::titleFont);
+    shownSubtitle_ = fit(content_.subtitle, layout_.subtitle, hud::subtitleFont);
+    shownAppName_ = fit(content_.appName, layout_.appName, hud::detailFont);
+    shownWindowTitle_ = fit(content_.windowTitle, layout_.windowTitle, hud::detailFont);
 }
 
 void SelectionCapturePanel::render() {
@@ -168,14 +177,13 @@ void SelectionCapturePanel::render() {
     hudState.shadowOffset = hud::shadowOffset;
 
     const bool details = content_.shouldShowAppDetails;
-    hudState.title =
-        label(content_.title, layout_.title, hud::titleFont, content_.titleColor, false);
-    hudState.subtitle = label(content_.subtitle, layout_.subtitle, hud::subtitleFont,
+    hudState.title = label(shownTitle_, layout_.title, hud::titleFont, content_.titleColor, false);
+    hudState.subtitle = label(shownSubtitle_, layout_.subtitle, hud::subtitleFont,
                               content_.subtitleColor, content_.subtitle.empty());
-    hudState.appName = label(content_.appName, layout_.appName, hud::detailFont,
-                             content_.appNameColor, !details || content_.appName.empty());
+    hudState.appName = label(shownAppName_, layout_.appName, hud::detailFont, content_.appNameColor,
+                             !details || content_.appName.empty());
     hudState.windowTitle =
-        label(content_.windowTitle, layout_.windowTitle, hud::detailFont, content_.windowTitleColor,
+        label(shownWindowTitle_, layout_.windowTitle, hud::detailFont, content_.windowTitleColor,
               !details || content_.windowTitle.empty());
     hudState.dividerFrame = layout_.divider;
     hudState.dividerColor = hud::dividerColor;

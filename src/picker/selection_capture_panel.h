@@ -66,6 +66,11 @@ class SelectionCapturePanel : public std::enable_shared_from_this<SelectionCaptu
     HudContent content_;
     HudPresentation presentation_;
     HudLayout layout_;
+    // The content's texts as they fit their rows.
+    std::string shownTitle_;
+    std::string shownSubtitle_;
+    std::string shownAppName_;
+    std::string shownWindowTitle_;
     std::optional<Rect> highlightRect_;
     bool highlightIsExcluded_ = false;
     bool closeHovered_ = false;

@@ -27,8 +27,8 @@ struct RgbaColor {
     friend bool operator==(const RgbaColor&, const RgbaColor&) = default;
 };
 
-// One line of text in the HUD. A text wider than its frame is cut at the tail by the front
-// ("…"); nothing wraps.
+// One line of text in the HUD, already cut at the tail ("…") to fit its frame by the core's
+// font metrics; the front draws it on one line, clipped to the frame, never wrapped.
 struct SelectionLabelState {
     std::string text;
     // In the HUD panel's coordinates.

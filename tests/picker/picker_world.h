@@ -32,6 +32,19 @@ class FakePinnedWindows final : public PinnedWindowDirectory {
     std::set<WindowID> ids;
 };
 
+// The simulated desktop's line heights with narrow characters (a quarter of the point size), so
+// every HUD text fits its row whole; truncation has its own test.
+class RoomyTextMetrics final : public TextMetrics {
+  public:
+    double lineHeight(const FontSpec& font) const override { return sim_.lineHeight(font); }
+    double width(std::string_view text, const FontSpec& font) const override {
+        return static_cast<double>(text.size()) * font.pointSize / 4;
+    }
+
+  private:
+    sim::SimTextMetrics sim_;
+};
+
 struct PickerWorld {
     enum class Offer { offered, excluded, notOffered };
 
@@ -49,7 +62,7 @@ struct PickerWorld {
             .defaultCenter = desktop->defaultCenter(),
             .surfaces = surfaces,
             .translator = translator,
-            .textMetrics = std::make_shared<sim::SimTextMetrics>(),
+            .textMetrics = textMetrics,
             .closeMainWindow = [this] { ++mainWindowCloses; },
         });
     }
@@ -139,6 +152,7 @@ struct PickerWorld {
         WindowServerInfo::create(desktop->windowServer(), runtime);
     std::shared_ptr<FakePinnedWindows> pinned = std::make_shared<FakePinnedWindows>();
     std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
+    std::shared_ptr<TextMetrics> textMetrics = std::make_shared<RoomyTextMetrics>();
     std::shared_ptr<sim::SimRunningApplication> editor =
         desktop->launchApp("org.example.Editor", "Editor");
     std::optional<PickerShareableContent> content;
