@@ -48,7 +48,9 @@ class RoomyTextMetrics final : public TextMetrics {
 struct PickerWorld {
     enum class Offer { offered, excluded, notOffered };
 
-    PickerWorld() {
+    explicit PickerWorld(
+        std::shared_ptr<TextMetrics> metrics = std::make_shared<RoomyTextMetrics>())
+        : textMetrics(std::move(metrics)) {
         content = PickerShareableContent{};
         refreshDisplays();
         controller = WindowSelectionController::make({
@@ -152,7 +154,7 @@ struct PickerWorld {
         WindowServerInfo::create(desktop->windowServer(), runtime);
     std::shared_ptr<FakePinnedWindows> pinned = std::make_shared<FakePinnedWindows>();
     std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
-    std::shared_ptr<TextMetrics> textMetrics = std::make_shared<RoomyTextMetrics>();
+    std::shared_ptr<TextMetrics> textMetrics;
     std::shared_ptr<sim::SimRunningApplication> editor =
         desktop->launchApp("org.example.Editor", "Editor");
     std::optional<PickerShareableContent> content;

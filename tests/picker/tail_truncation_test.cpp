@@ -36,23 +36,7 @@ TEST(TailTruncationTest, CutsWhatDoesNotFitAndKeepsWhatDoes) {
 }
 
 TEST(TailTruncationTest, TheHudShowsRowsCutToTheirWidth) {
-    PickerWorld world;
-    world.textMetrics = std::make_shared<sim::SimTextMetrics>();
-    world.controller.reset();
-    world.controller = WindowSelectionController::make({
-        .runtime = world.runtime,
-        .screens = world.desktop->screens(),
-        .windowServerInfo = world.windowServerInfo,
-        .pickerContent = [&world] { return world.content; },
-        .pinnedWindows = world.pinned,
-        .workspace = world.desktop->workspace(),
-        .application = world.desktop->application(),
-        .defaultCenter = world.desktop->defaultCenter(),
-        .surfaces = world.surfaces,
-        .translator = world.translator,
-        .textMetrics = world.textMetrics,
-        .closeMainWindow = {},
-    });
+    PickerWorld world(std::make_shared<sim::SimTextMetrics>());
     const std::string longTitle(40, 'w');
     const WindowID id = world.open(world.editor, longTitle, Rect{100, 300, 400, 300});
     world.start();
