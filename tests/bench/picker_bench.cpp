@@ -1,6 +1,7 @@
 // The window picker's work per pointer move: `updateHighlight` with 200 windows on the simulated
 // desktop, with the window list still cached (a burst of moves) and with it expired (one
-// window-server query per move). Reports the mean and the 99th percentile per move.
+// window-server query per move). Reports the median and the 99th percentile per move, in wall
+// time and in the thread's processor time.
 //
 //   build/release/tests/bench/picker_bench --benchmark_min_time=1
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,12 +84,21 @@ struct PickerDesk {
                      static_cast<double>((step * 29) % 600) + 10};
     }
 
-    // One `updateHighlight`, its wall-clock time appended to `micros`.
-    void timedMove(Point point, std::vector<double>& micros) const {
+    // One `updateHighlight`: its wall-clock time appended to `wall`, the thread's processor time
+    // (which other programs on a busy machine do not inflate) to `cpu`, both in microseconds.
+    void timedMove(Point point, std::vector<double>& wall, std::vector<double>& cpu) const {
+        const double cpuStart = threadCpuMicros();
         const auto start = std::chrono::steady_clock::now();
         controller->updateHighlight(point);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+        cpu.push_back(threadCpuMicros() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+    }
+
+    static double threadCpuMicros() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
     }
 
     std::shared_ptr<ManualDispatchRuntime> runtime = ManualDispatchRuntime::make();
@@ -98,34 +109,36 @@ struct PickerDesk {
     std::shared_ptr<WindowSelectionController> controller;
 };
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
+void reportPercentiles(benchmark::State& state, const char* prefix, std::vector<double>& micros) {
     if (micros.empty()) {
         return;
     }
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1,
-                               static_cast<std::size_t>(q * static_cast<double>(micros.size())))];
+        const auto index = static_cast<std::size_t>(q * static_cast<double>(micros.size()));
+        return micros[std::min(micros.size() - 1, index)];
     };
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = micros.back();
+    state.counters[std::string(prefix) + "p50_us"] = at(0.5);
+    state.counters[std::string(prefix) + "p99_us"] = at(0.99);
 }
 
 void BM_UpdateHighlightCacheHit(benchmark::State& state) {
     PickerDesk desk;
-    std::vector<double> micros;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     std::size_t step = 0;
     for (auto _ : state) {
-        desk.timedMove(desk.pointFor(step++), micros);
+        desk.timedMove(desk.pointFor(step++), wall, cpu);
     }
-    reportPercentiles(state, micros);
+    reportPercentiles(state, "wall_", wall);
+    reportPercentiles(state, "cpu_", cpu);
 }
 BENCHMARK(BM_UpdateHighlightCacheHit);
 
 void BM_UpdateHighlightCacheMiss(benchmark::State& state) {
     PickerDesk desk;
-    std::vector<double> micros;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     std::size_t step = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,9 +146,10 @@ void BM_UpdateHighlightCacheMiss(benchmark::State& state) {
         desk.runtime->advanceBy(std::chrono::milliseconds(100));
         const Point point = desk.pointFor(step++);
         state.ResumeTiming();
-        desk.timedMove(point, micros);
+        desk.timedMove(point, wall, cpu);
     }
-    reportPercentiles(state, micros);
+    reportPercentiles(state, "wall_", wall);
+    reportPercentiles(state, "cpu_", cpu);
 }
 BENCHMARK(BM_UpdateHighlightCacheMiss);
 
