@@ -136,6 +136,10 @@ void WindowSelectionController::startSelection(Completion completion, Cancellati
     d_->cancellation = std::move(cancellation);
     if (d_->deps.closeMainWindow) {
         d_->deps.closeMainWindow();
+        // Closing the window may have ended the selection already.
+        if (!d_->isSelecting) {
+            return;
+        }
     }
     d_->deps.surfaces->beginSelectionInput(weak_from_this());
     createSurfaces();
@@ -149,6 +153,9 @@ void WindowSelectionController::createSurfaces() {
     for (const Screen& screen : d_->deps.screens->screens()) {
         auto input = std::make_shared<PanelInput>(weak_from_this());
         auto surface = d_->deps.surfaces->makeCaptureSurface(screen, input);
+        if (!surface) {
+            continue;
+        }
         auto panel = std::make_shared<SelectionCapturePanel>(screen, surface, d_->deps.runtime,
                                                              d_->deps.textMetrics, initial);
         input->attach(panel);
@@ -158,8 +165,10 @@ void WindowSelectionController::createSurfaces() {
     }
     d_->outline = d_->deps.surfaces->makeOutlineSurface();
     d_->outlineState = SelectionOutlineSurfaceState{};
-    d_->outline->orderFront();
-    d_->overlayWindowIDs.insert(d_->outline->windowID());
+    if (d_->outline) {
+        d_->outline->orderFront();
+        d_->overlayWindowIDs.insert(d_->outline->windowID());
+    }
     if (!d_->panels.empty()) {
         d_->panels.front().panel->surface()->makeKey();
     }
@@ -283,8 +292,10 @@ void WindowSelectionController::updateHighlight(Point screenPoint) {
     d_->currentCandidate = candidate;
 
     d_->outlineState = outlineAround(candidate->frame, shownExcluded);
-    d_->outline->setState(d_->outlineState);
-    d_->outline->orderFront();
+    if (d_->outline) {
+        d_->outline->setState(d_->outlineState);
+        d_->outline->orderFront();
+    }
 
     const HudContent hudContent =
         candidateHudContent(HudCandidate{candidate->title, candidate->appName, candidate->appIcon,

@@ -49,10 +49,12 @@ class SelectionSurfaces {
     virtual ~SelectionSurfaces() = default;
 
     // A surface covering `screen.frame`, not yet shown. Its input goes to `input` while that
-    // lives; it stops forwarding once closed.
+    // lives; it stops forwarding once closed. nullptr when none can be made (that screen then
+    // stays uncovered).
     virtual std::shared_ptr<SelectionCaptureSurface> makeCaptureSurface(
         const Screen& screen, std::weak_ptr<SelectionSurfaceInput> input) = 0;
-    // An outline surface with a zero frame, not yet shown; it never takes input.
+    // An outline surface with a zero frame, not yet shown; it never takes input. nullptr when
+    // none can be made.
     virtual std::shared_ptr<SelectionOutlineSurface> makeOutlineSurface() = 0;
 
     // Between these two calls the pointer shows a crosshair and the keyboard belongs to the

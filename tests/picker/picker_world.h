@@ -4,6 +4,7 @@
 // 1440x900 display; tests open windows (each also offered by the picker's content unless told
 // otherwise), start a selection, and drive the pointer and keys through the simulated surfaces.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,7 +66,13 @@ struct PickerWorld {
             .surfaces = surfaces,
             .translator = translator,
             .textMetrics = textMetrics,
-            .closeMainWindow = [this] { ++mainWindowCloses; },
+            .closeMainWindow =
+                [this] {
+                    ++mainWindowCloses;
+                    if (onCloseMainWindow) {
+                        onCloseMainWindow();
+                    }
+                },
         });
     }
 
@@ -162,6 +169,7 @@ struct PickerWorld {
     std::vector<SelectionResult> results;
     std::vector<SelectionCancelReason> cancels;
     int mainWindowCloses = 0;
+    std::function<void()> onCloseMainWindow;
 };
 
 }  // namespace tovalo

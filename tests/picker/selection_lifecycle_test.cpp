@@ -129,6 +129,19 @@ TEST_F(SelectionLifecycleTest, ACallbackSeesAFinishedSelectionAndMayStartANewOne
     EXPECT_TRUE(world.surfaces->isInputCaptured());
 }
 
+TEST_F(SelectionLifecycleTest, ASelectionEndedWhileTheMainWindowClosesShowsNothing) {
+    world.onCloseMainWindow = [this] {
+        world.controller->cancelSelection(SelectionCancelReason::programmatic);
+    };
+    world.start();
+
+    EXPECT_EQ(world.cancels, std::vector{SelectionCancelReason::programmatic});
+    EXPECT_FALSE(world.controller->isSelecting());
+    EXPECT_TRUE(world.surfaces->captureSurfaces().empty());
+    EXPECT_TRUE(world.surfaces->outlineSurfaces().empty());
+    EXPECT_FALSE(world.surfaces->isInputCaptured());
+}
+
 TEST_F(SelectionLifecycleTest, EndingFadesTheHudThenClosesThePanels) {
     world.start();
     world.runtime->advanceBy(milliseconds(400));
