@@ -197,7 +197,11 @@ void SelectionCapturePanel::render() {
     hudState.closeButtonIconName = hud::closeButtonIconName;
     hudState.closeButtonIconSize = hud::closeButtonIconSize;
     hudState.closeButtonTint = closeTint(at);
-    surface_->setState(state);
+    // Moves within one window change nothing; a full-screen surface is not redrawn for them.
+    if (!lastPushed_ || !(*lastPushed_ == state)) {
+        lastPushed_ = state;
+        surface_->setState(state);
+    }
 }
 
 }  // namespace tovalo

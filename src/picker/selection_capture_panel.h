@@ -76,6 +76,7 @@ class SelectionCapturePanel : public std::enable_shared_from_this<SelectionCaptu
     bool closeHovered_ = false;
     RgbaColor closeTintFrom_;
     std::optional<TimePoint> closeTintStart_;
+    std::optional<SelectionCaptureSurfaceState> lastPushed_;
     bool isClosingWithAnimation_ = false;
     bool isClosed_ = false;
 };

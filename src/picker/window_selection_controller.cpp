@@ -291,8 +291,9 @@ void WindowSelectionController::updateHighlight(Point screenPoint) {
     const bool shownExcluded = !pinned && candidate->isExcluded;
     d_->currentCandidate = candidate;
 
-    d_->outlineState = outlineAround(candidate->frame, shownExcluded);
-    if (d_->outline) {
+    const auto outline = outlineAround(candidate->frame, shownExcluded);
+    if (d_->outline && !(outline == d_->outlineState)) {
+        d_->outlineState = outline;
         d_->outline->setState(d_->outlineState);
         d_->outline->orderFront();
     }
@@ -310,7 +311,7 @@ void WindowSelectionController::updateHighlight(Point screenPoint) {
 
 void WindowSelectionController::showEmptyState(SelectionEmptyState state) {
     d_->currentCandidate.reset();
-    if (d_->outline) {
+    if (d_->outline && d_->outlineState.alpha != 0) {
         d_->outlineState = hiddenOutline(d_->outlineState);
         d_->outline->setState(d_->outlineState);
     }

@@ -37,7 +37,11 @@ struct SelectionLabelState {
     RgbaColor color;
     bool isHidden = true;
 
-    friend bool operator==(const SelectionLabelState&, const SelectionLabelState&) = default;
+    friend bool operator==(const SelectionLabelState& a, const SelectionLabelState& b) {
+        return a.text == b.text && a.frame == b.frame && a.font.role == b.font.role &&
+               a.font.pointSize == b.font.pointSize && a.font.bold == b.font.bold &&
+               a.color == b.color && a.isHidden == b.isHidden;
+    }
 };
 
 // The information panel near the top of each screen.

@@ -71,6 +71,23 @@ TEST(SelectionSurfacesTest, TheOutlineSurroundsTheCandidate) {
     EXPECT_EQ(world.surfaces->openOutlineSurface()->state().alpha, 0);
 }
 
+TEST(SelectionSurfacesTest, MovesWithinOneWindowRedrawNothing) {
+    PickerWorld world;
+    const WindowID notes = world.open(world.editor, "Notes", Rect{100, 300, 400, 300});
+    world.start();
+    world.move(world.centreOf(notes));
+    world.runtime->advanceBy(milliseconds(500));
+    const auto& surface = *world.open().front();
+    const int states = surface.stateCount();
+
+    world.move(Point{world.centreOf(notes).x + 10, world.centreOf(notes).y - 10});
+    world.move(Point{world.centreOf(notes).x - 50, world.centreOf(notes).y});
+    EXPECT_EQ(surface.stateCount(), states);
+
+    world.move(Point{1400, 20});
+    EXPECT_EQ(surface.stateCount(), states + 1);
+}
+
 TEST(SelectionSurfacesTest, HudLayoutKeepsItsWidthAndMargins) {
     // Line heights of the simulated fonts: 19 (15 pt), 15 (12 pt), 17 (13 pt).
     struct Case {
