@@ -1,6 +1,6 @@
 #pragma once
 
-// Sends the spool's reports to the reporting service, oldest first, on a background queue.
+// Sends the stored reports to the reporting service, oldest first, on a background queue.
 // A report the service accepted (2xx) is deleted; one it can never accept (any other 4xx but
 // 408 and 429) is deleted too; a corrupt one is deleted unsent. When the service cannot be
 // reached or asks to wait (no response, 408, 429, 5xx) every report stays and the uploader
@@ -18,16 +18,17 @@
 #include "base/clock.h"
 #include "base/dispatch_queue.h"
 #include "platform/http_client.h"
-#include "platform/linux/error_report_spool.h"
+#include "telemetry/error_report_envelope.h"
+#include "telemetry/report_store.h"
 
 namespace tovalo {
 
 class ErrorReportUploader {
   public:
     struct Options {
-        std::string endpoint;   // full URL the envelopes are posted to
-        std::string dsn;        // repeated in each envelope's header
-        std::string publicKey;  // sent in the authentication header
+        std::string endpoint;                   // full URL the envelopes are posted to
+        ErrorReportEnvelopeMaker makeEnvelope;  // the upload form of a stored report
+        std::string publicKey;                  // sent in the authentication header
         Duration initialBackoff = seconds(5);
         Duration maxBackoff = seconds(600);
         Duration requestTimeout = seconds(30);
@@ -42,8 +43,7 @@ class ErrorReportUploader {
     };
 
     ErrorReportUploader(std::shared_ptr<DispatchQueue> queue, HttpClient& http,
-                        std::shared_ptr<ErrorReportSpool> spool, const Clock& clock,
-                        Options options);
+                        std::shared_ptr<ReportStore> spool, const Clock& clock, Options options);
     // Cancels a pending retry; a pass already running stops after its current report.
     ~ErrorReportUploader();
     ErrorReportUploader(const ErrorReportUploader&) = delete;

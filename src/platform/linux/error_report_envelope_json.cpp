@@ -1,4 +1,4 @@
-#include "platform/linux/error_report_envelope.h"
+#include "platform/linux/error_report_envelope_json.h"
 
 #include "base/utc_time.h"
 #include "platform/linux/error_report_event.h"
@@ -40,14 +40,6 @@ std::optional<ErrorReportEnvelope> makeErrorReportEnvelope(std::string_view stor
     envelope.body += '\n';
     envelope.body += payload;
     return envelope;
-}
-
-std::string errorReportAuthValue(std::string_view publicKey) {
-    std::string value = "key=";
-    value += publicKey;
-    value += ", client=";
-    value += kErrorReportClientName;
-    return value;
 }
 
 }  // namespace tovalo

@@ -1,4 +1,4 @@
-#include "platform/linux/app_hang_watchdog.h"
+#include "telemetry/app_hang_watchdog.h"
 
 #include <gtest/gtest.h>
 

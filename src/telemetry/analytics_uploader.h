@@ -12,19 +12,15 @@
 
 #include "base/clock.h"
 #include "platform/http_client.h"
+#include "telemetry/delivery_outcome.h"
 
 namespace tovalo {
 
 class AnalyticsUploader {
   public:
     enum class Endpoint { events, profileUpdates };
-    enum class Outcome {
-        delivered,   // 2xx: the service has the batch
-        retryLater,  // no answer, 408, 429 or 5xx: keep the batch and try again
-        refused,     // any other status: the batch will never be accepted
-    };
     struct Result {
-        Outcome outcome = Outcome::retryLater;
+        DeliveryOutcome outcome = DeliveryOutcome::retryLater;
         long status = 0;
         std::string error;
     };

@@ -1,9 +1,9 @@
 #pragma once
 
 // A persistent, bounded first-in-first-out queue of analytics records (JSON object texts). It
-// lives in an append-only journal file, so a record survives a crash of the program once
-// append() returned and a power loss once sync() returned. Every journal line carries a
-// checksum: a torn or damaged line is skipped when the journal is read back and every other
+// lives in an append-only journal file (the JournalFile port), so a record survives a crash of the
+// program once append() returned and a power loss once sync() returned. Every journal line carries
+// a checksum: a torn or damaged line is skipped when the journal is read back and every other
 // record is kept. Past `capacity` the oldest records are dropped. Removals are appended as
 // markers, and the file is compacted once its dead part outweighs the live one. When the disk
 // refuses a write the records stay in memory and every later change tries to rewrite the whole
@@ -14,9 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/journal_file.h"
 
 namespace tovalo {
 
@@ -27,8 +31,14 @@ class AnalyticsEventQueue {
         std::string json;
     };
 
-    // `capacity` of at least one record. Touches no file until load().
-    AnalyticsEventQueue(std::string journalPath, std::size_t capacity);
+    // Whether a journal line's text can be a record: one JSON object, since records go out
+    // inside a JSON array. A line that fails is damage and is dropped.
+    using RecordCheck = std::function<bool(std::string_view json)>;
+
+    // `capacity` of at least one record; without a journal the records live in memory only.
+    // Touches no file until load().
+    AnalyticsEventQueue(std::unique_ptr<JournalFile> journal, std::size_t capacity,
+                        RecordCheck isRecord);
     ~AnalyticsEventQueue();
     AnalyticsEventQueue(const AnalyticsEventQueue&) = delete;
     AnalyticsEventQueue& operator=(const AnalyticsEventQueue&) = delete;
@@ -52,7 +62,8 @@ class AnalyticsEventQueue {
     std::uint64_t droppedCount() const { return dropped_; }
     // False while the journal does not hold the queue (the disk refused a write).
     bool isPersistent() const { return persistent_; }
-    const std::string& path() const { return path_; }
+    // The journal's path; empty without one.
+    const std::string& path() const;
 
   private:
     void readJournal(bool& needsRewrite);
@@ -63,12 +74,13 @@ class AnalyticsEventQueue {
     void noteRemoved(std::uint64_t sequence, std::size_t bytes);
     void closeJournal();
 
-    const std::string path_;
+    const std::unique_ptr<JournalFile> journal_;
     const std::size_t capacity_;
+    const RecordCheck isRecord_;
     std::deque<Record> records_;
     std::uint64_t nextSequence_ = 1;
     std::uint64_t dropped_ = 0;
-    int fd_ = -1;
+    bool open_ = false;  // the journal is open for appending
     bool persistent_ = false;
     bool unsynced_ = false;
     std::size_t liveBytes_ = 0;  // journal bytes of the records in memory

@@ -1,4 +1,4 @@
-#include "platform/linux/reporting_dsn.h"
+#include "telemetry/reporting_dsn.h"
 
 #include <gtest/gtest.h>
 

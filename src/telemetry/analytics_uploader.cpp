@@ -1,4 +1,4 @@
-#include "platform/linux/analytics_uploader.h"
+#include "telemetry/analytics_uploader.h"
 
 #include <algorithm>
 
@@ -28,15 +28,13 @@ AnalyticsUploader::Result AnalyticsUploader::upload(const std::string& serverUrl
 
     std::lock_guard lock(mutex_);
     if (closed_) {
-        return Result{Outcome::retryLater, 0, "closed"};
+        return Result{DeliveryOutcome::retryLater, 0, "closed"};
     }
     const HttpResponse response = http_.perform(request);
     Result result;
     result.status = response.status;
     result.error = response.error;
-    result.outcome = response.isSuccess()     ? Outcome::delivered
-                     : response.isRetryable() ? Outcome::retryLater
-                                              : Outcome::refused;
+    result.outcome = deliveryOutcome(response);
     return result;
 }
 

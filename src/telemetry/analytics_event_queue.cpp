@@ -1,18 +1,11 @@
-#include "platform/linux/analytics_event_queue.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "telemetry/analytics_event_queue.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 
 #include "base/hex.h"
-#include "platform/linux/analytics_json.h"
-#include "platform/posix/atomic_file.h"
 
 namespace tovalo {
 
@@ -26,12 +19,6 @@ constexpr char kRemovedKind = 'D';
 constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 // Below this much dead journal, appending a marker is cheaper than compacting.
 constexpr std::size_t kCompactionFloor = 64 * 1024;
-// The state folder is private to the user.
-constexpr mode_t kDirectoryMode = 0700;
-// A rewrite counts even when the folder cannot be synced: a crash then brings back the previous
-// journal, still whole.
-constexpr AtomicWriteOptions kWriteOptions{.directoryMode = kDirectoryMode,
-                                           .requireDurableRename = false};
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
     std::array<std::uint32_t, 256> table{};
@@ -80,7 +67,8 @@ struct ParsedLine {
 };
 
 // nullopt for a line that is torn, damaged or not ours. `line` has no newline.
-std::optional<ParsedLine> parseLine(std::string_view line) {
+std::optional<ParsedLine> parseLine(std::string_view line,
+                                    const AnalyticsEventQueue::RecordCheck& isRecord) {
     if (line.size() < 12 || line[8] != ' ') {
         return std::nullopt;
     }
@@ -108,9 +96,7 @@ std::optional<ParsedLine> parseLine(std::string_view line) {
         return std::nullopt;
     }
     parsed.payload = std::string_view(seqEnd + 1, static_cast<std::size_t>(end - seqEnd - 1));
-    // A record goes out inside a JSON array: only a whole object may pass.
-    const auto value = AnalyticsJson::parse(parsed.payload);
-    if (!value || !value->isMap()) {
+    if (!isRecord(parsed.payload)) {
         return std::nullopt;
     }
     return parsed;
@@ -118,53 +104,48 @@ std::optional<ParsedLine> parseLine(std::string_view line) {
 
 }  // namespace
 
-AnalyticsEventQueue::AnalyticsEventQueue(std::string journalPath, std::size_t capacity)
-    : path_(std::move(journalPath)), capacity_(std::max<std::size_t>(capacity, 1)) {}
+AnalyticsEventQueue::AnalyticsEventQueue(std::unique_ptr<JournalFile> journal, std::size_t capacity,
+                                         RecordCheck isRecord)
+    : journal_(std::move(journal)),
+      capacity_(std::max<std::size_t>(capacity, 1)),
+      isRecord_(std::move(isRecord)) {}
 
 AnalyticsEventQueue::~AnalyticsEventQueue() {
     closeJournal();
 }
 
+const std::string& AnalyticsEventQueue::path() const {
+    static const std::string kNone;
+    return journal_ ? journal_->path() : kNone;
+}
+
 void AnalyticsEventQueue::closeJournal() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (open_) {
+        journal_->close();
+        open_ = false;
     }
 }
 
 void AnalyticsEventQueue::load() {
     bool needsRewrite = false;
-    if (path_.empty() || !createDirectories(parentDirectory(path_), kDirectoryMode)) {
+    if (!journal_ || !journal_->prepare()) {
         return;  // memory only; every change retries the disk
     }
-    removeAtomicWriteLeftovers(path_);
     readJournal(needsRewrite);
     if (needsRewrite) {
         rewrite();
         return;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    persistent_ = fd_ >= 0;
+    open_ = journal_->openForAppend(/*create=*/true);
+    persistent_ = open_;
 }
 
 void AnalyticsEventQueue::readJournal(bool& needsRewrite) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        needsRewrite = errno != ENOENT;
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        needsRewrite = true;
-        return;
-    }
-
     std::uint64_t removedThrough = 0;
     std::uint64_t highestSequence = 0;
     std::uint64_t droppedWhileReading = 0;
     const auto handleLine = [&](std::string_view line) {
-        const auto parsed = parseLine(line);
+        const auto parsed = parseLine(line, isRecord_);
         if (!parsed) {
             needsRewrite = true;
             return;
@@ -188,17 +169,7 @@ void AnalyticsEventQueue::readJournal(bool& needsRewrite) {
 
     std::string pending;
     bool skippingLongLine = false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            needsRewrite = needsRewrite || n < 0;
-            break;
-        }
-        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    const auto result = journal_->read([&](std::string_view chunk) {
         while (!chunk.empty()) {
             const auto newline = chunk.find('\n');
             const std::string_view piece = chunk.substr(0, newline);
@@ -221,8 +192,11 @@ void AnalyticsEventQueue::readJournal(bool& needsRewrite) {
             skippingLongLine = false;
             chunk.remove_prefix(newline + 1);
         }
+    });
+    if (result == JournalFile::ReadResult::missing) {
+        return;
     }
-    ::close(fd);
+    needsRewrite = needsRewrite || result == JournalFile::ReadResult::failed;
     if (!pending.empty() || skippingLongLine) {
         // A write cut short. Only its newline may be missing: the checksum tells a whole record.
         needsRewrite = true;
@@ -256,18 +230,18 @@ bool AnalyticsEventQueue::rewrite() {
     }
     closeJournal();
     persistent_ = false;
-    if (path_.empty() || !writeFileAtomically(path_, contents, kWriteOptions)) {
+    if (!journal_ || !journal_->replace(contents)) {
         return false;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    persistent_ = fd_ >= 0;
+    open_ = journal_->openForAppend(/*create=*/false);
+    persistent_ = open_;
     deadBytes_ = 0;
-    unsynced_ = false;  // writeFileAtomically synced the file
+    unsynced_ = false;  // replace() synced the file
     return persistent_;
 }
 
 bool AnalyticsEventQueue::writeLine(std::string_view line) {
-    if (!writeAll(fd_, line)) {
+    if (!journal_->append(line)) {
         // The file may now end in a torn line; only a rewrite can make it whole again.
         persistent_ = false;
         return false;
@@ -302,8 +276,8 @@ void AnalyticsEventQueue::append(std::string json) {
 }
 
 void AnalyticsEventQueue::sync() {
-    if (persistent_ && unsynced_ && fd_ >= 0) {
-        ::fdatasync(fd_);
+    if (persistent_ && unsynced_ && open_) {
+        journal_->sync();
         unsynced_ = false;
     }
 }
@@ -335,7 +309,7 @@ void AnalyticsEventQueue::noteRemoved(std::uint64_t sequence, std::size_t bytes)
     }
     if (records_.empty()) {
         // Everything is gone: an empty journal says so without a marker.
-        if (::ftruncate(fd_, 0) == 0) {
+        if (journal_->truncate()) {
             deadBytes_ = 0;
             unsynced_ = true;
         } else {

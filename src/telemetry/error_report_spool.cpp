@@ -1,17 +1,10 @@
-#include "platform/linux/error_report_spool.h"
+#include "telemetry/error_report_spool.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/exit_flush.h"
-#include "platform/posix/atomic_file.h"
+#include "telemetry/exit_flush.h"
 
 namespace tovalo {
 
@@ -24,8 +17,6 @@ constexpr std::size_t kSequenceDigits = 20;
 constexpr std::string_view kTempPrefix = ".report.tmp-";
 // How often a name taken by another process is skipped before giving up on the disk.
 constexpr int kNameAttempts = 16;
-// The reports are private to the user.
-constexpr mode_t kDirectoryMode = 0700;
 
 std::string fileNameFor(std::uint64_t sequence) {
     char name[64];
@@ -73,7 +64,7 @@ std::optional<std::size_t> promisedSizeOf(std::string_view name) {
 
 }  // namespace
 
-ErrorReportSpool::ErrorReportSpool(std::string directory, Limits limits)
+ErrorReportSpool::ErrorReportSpool(std::shared_ptr<SpoolDirectory> directory, Limits limits)
     : directory_(std::move(directory)), limits_(limits) {}
 
 void ErrorReportSpool::loadLocked() {
@@ -81,48 +72,36 @@ void ErrorReportSpool::loadLocked() {
         return;
     }
     loaded_ = true;
-    createDirectories(directory_, kDirectoryMode);
-    DIR* stream = ::opendir(directory_.c_str());
-    if (stream == nullptr) {
-        return;
-    }
+    directory_->create();
     std::vector<std::string> wholeTemporaries;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
+    for (const SpoolDirectory::File& file : directory_->list()) {
+        const std::string_view name = file.name;
         if (name.starts_with(kTempPrefix)) {
             // Left by a write that was interrupted. A cut one never held a report; a whole one
             // was only waiting for its name.
-            struct stat info {};
             const auto promised = promisedSizeOf(name);
-            if (promised && *promised > 0 && *promised <= limits_.maxReportBytes &&
-                ::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == *promised) {
-                wholeTemporaries.emplace_back(name);
+            if (promised && *promised > 0 && *promised <= limits_.maxReportBytes && !file.isLink &&
+                file.isRegular && file.size == *promised) {
+                wholeTemporaries.push_back(file.name);
             } else {
-                ::unlinkat(::dirfd(stream), entry->d_name, 0);
+                directory_->remove(file.name);
             }
             continue;
         }
         const auto sequence = sequenceOf(name);
-        if (!sequence) {
+        if (!sequence || !file.isRegular) {
             continue;
         }
-        struct stat info {};
-        if (::fstatat(::dirfd(stream), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
+        if (file.size == 0 || file.size > limits_.maxReportBytes) {
+            directory_->remove(file.name);
             continue;
         }
-        const auto size = static_cast<std::size_t>(info.st_size);
-        if (size == 0 || size > limits_.maxReportBytes) {
-            ::unlinkat(::dirfd(stream), entry->d_name, 0);
-            continue;
-        }
-        items_[*sequence] = Item{std::string(name), size, std::nullopt};
-        totalBytes_ += size;
+        items_[*sequence] = Item{file.name, file.size, std::nullopt};
+        totalBytes_ += file.size;
         if (*sequence >= nextSequence_) {
             nextSequence_ = *sequence + 1;
         }
     }
-    ::closedir(stream);
     adoptLocked(wholeTemporaries);
     enforceLimitsLocked();
 }
@@ -130,52 +109,51 @@ void ErrorReportSpool::loadLocked() {
 void ErrorReportSpool::adoptLocked(const std::vector<std::string>& temporaries) {
     bool adopted = false;
     for (const std::string& temporary : temporaries) {
-        const std::string from = directory_ + "/" + temporary;
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             const std::uint64_t sequence = nextSequence_++;
             std::string fileName = fileNameFor(sequence);
-            if (::link(from.c_str(), (directory_ + "/" + fileName).c_str()) == 0) {
+            const auto result = directory_->link(temporary, fileName);
+            if (result == SpoolDirectory::LinkResult::linked) {
                 const auto size = static_cast<std::size_t>(*promisedSizeOf(temporary));
                 items_[sequence] = Item{std::move(fileName), size, std::nullopt};
                 totalBytes_ += size;
-                ::unlink(from.c_str());
+                directory_->remove(temporary);
                 adopted = true;
                 break;
             }
-            if (errno != EEXIST) {
+            if (result == SpoolDirectory::LinkResult::failed) {
                 break;  // kept for a later start that can write here
             }
         }
     }
     if (adopted) {
-        syncDirectory(directory_);
+        directory_->sync();
     }
 }
 
 bool ErrorReportSpool::writeFileLocked(std::uint64_t& sequence, const std::string& report,
                                        std::string& fileName) {
-    if (!createDirectories(directory_, kDirectoryMode)) {
+    if (!directory_->create()) {
         return false;
     }
     bool linked = false;
     {
-        const auto staged =
-            AtomicFile::stage(directory_ + "/" + temporaryPrefixFor(report.size()), report);
+        const auto staged = directory_->stage(temporaryPrefixFor(report.size()), report);
         // A link never replaces an existing file: a name taken by another instance of the
         // program sharing the directory is skipped rather than overwritten.
         for (int attempt = 0; staged && attempt < kNameAttempts; ++attempt) {
             fileName = fileNameFor(sequence);
-            const auto result = staged->linkTo(directory_ + "/" + fileName);
-            if (result == AtomicFile::LinkResult::nameTaken) {
+            const auto result = staged->linkTo(fileName);
+            if (result == SpoolDirectory::LinkResult::nameTaken) {
                 sequence = nextSequence_++;
             } else {
-                linked = result == AtomicFile::LinkResult::linked;
+                linked = result == SpoolDirectory::LinkResult::linked;
                 break;
             }
         }
     }  // the temporary name is removed here; a linked report keeps its own
     if (linked) {
-        syncDirectory(directory_);
+        directory_->sync();
     }
     return linked;
 }
@@ -221,7 +199,7 @@ void ErrorReportSpool::eraseLocked(std::map<std::uint64_t, Item>::iterator it) {
     if (!it->second.fileName.empty()) {
         // A file that cannot be deleted is still forgotten, so it is not sent twice in this
         // run; the next run finds it again and the service drops the repeated event id.
-        ::unlink((directory_ + "/" + it->second.fileName).c_str());
+        directory_->remove(it->second.fileName);
     }
     totalBytes_ -= it->second.size;
     items_.erase(it);
@@ -239,7 +217,7 @@ std::vector<ErrorReportSpool::Entry> ErrorReportSpool::list() {
 }
 
 std::optional<std::string> ErrorReportSpool::read(const Entry& entry) {
-    std::string path;
+    std::string fileName;
     {
         std::lock_guard lock(mutex_);
         loadLocked();
@@ -250,18 +228,18 @@ std::optional<std::string> ErrorReportSpool::read(const Entry& entry) {
         if (it->second.contents) {
             return it->second.contents;
         }
-        path = directory_ + "/" + it->second.fileName;
+        fileName = it->second.fileName;
     }
     // Read outside the lock: a slow disk must not hold up the writer.
-    FileReadResult file = readWholeFile(path, limits_.maxReportBytes);
-    if (file.status != FileReadStatus::read) {
+    std::optional<std::string> contents = directory_->read(fileName, limits_.maxReportBytes);
+    if (!contents) {
         std::lock_guard lock(mutex_);
         if (const auto it = items_.find(entry.sequence); it != items_.end()) {
             eraseLocked(it);
         }
         return std::nullopt;
     }
-    return std::move(file.contents);
+    return contents;
 }
 
 void ErrorReportSpool::remove(const Entry& entry) {

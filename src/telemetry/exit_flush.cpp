@@ -1,4 +1,4 @@
-#include "platform/linux/exit_flush.h"
+#include "telemetry/exit_flush.h"
 
 #include <cstdlib>
 #include <map>

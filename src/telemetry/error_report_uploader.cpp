@@ -1,41 +1,39 @@
-#include "platform/linux/error_report_uploader.h"
+#include "telemetry/error_report_uploader.h"
 
-#include <algorithm>
 #include <mutex>
 
-#include "base/backoff.h"
 #include "base/debug_log.h"
-#include "platform/linux/error_report_envelope.h"
+#include "telemetry/delivery_outcome.h"
+#include "telemetry/retry_backoff.h"
 
 namespace tovalo {
 
 struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
-    State(std::shared_ptr<DispatchQueue> q, HttpClient& h, std::shared_ptr<ErrorReportSpool> s,
+    State(std::shared_ptr<DispatchQueue> q, HttpClient& h, std::shared_ptr<ReportStore> s,
           const Clock& c, Options o)
-        : queue(std::move(q)), http(h), spool(std::move(s)), clock(c), options(std::move(o)) {}
+        : queue(std::move(q)),
+          http(h),
+          spool(std::move(s)),
+          clock(c),
+          options(std::move(o)),
+          backoff(options.initialBackoff, options.maxBackoff) {}
 
     const std::shared_ptr<DispatchQueue> queue;
     HttpClient& http;
-    const std::shared_ptr<ErrorReportSpool> spool;
+    const std::shared_ptr<ReportStore> spool;
     const Clock& clock;
     const Options options;
 
     mutable std::mutex mutex;
     bool passQueued = false;
-    bool backingOff = false;
     bool stopped = false;
-    int failures = 0;  // in a row, since the last report that went out
-
-    Duration backoff() const {
-        return backoffDelay(failures + 1, options.initialBackoff, options.maxBackoff);
-    }
-    TaskHandle retry;
+    RetryBackoff backoff;
     Stats stats;
 
     void schedule() {
         {
             std::lock_guard lock(mutex);
-            if (passQueued || backingOff || stopped) {
+            if (passQueued || backoff.isBackingOff() || stopped) {
                 return;
             }
             passQueued = true;
@@ -47,9 +45,7 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
         });
     }
 
-    enum class Outcome { sent, rejected, retryLater };
-
-    Outcome send(const ErrorReportEnvelope& envelope) {
+    DeliveryOutcome send(const ErrorReportEnvelope& envelope) {
         HttpRequest request;
         request.method = "POST";
         request.url = options.endpoint;
@@ -60,16 +56,14 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
         request.body = envelope.body;
         request.timeout = options.requestTimeout;
         const HttpResponse response = http.perform(request);
-        if (response.isSuccess()) {
-            return Outcome::sent;
-        }
-        if (options.debugLog) {
+        const DeliveryOutcome outcome = deliveryOutcome(response);
+        if (outcome != DeliveryOutcome::delivered && options.debugLog) {
             TOVALO_DEBUG_LOG("ErrorReporting", "upload failed",
                              {{"event_id", envelope.eventId},
                               {"status", static_cast<std::int64_t>(response.status)},
                               {"error", response.error}});
         }
-        return response.isRetryable() ? Outcome::retryLater : Outcome::rejected;
+        return outcome;
     }
 
     void runPass() {
@@ -88,7 +82,7 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
             if (!stored) {
                 continue;  // gone meanwhile, or unreadable and already forgotten
             }
-            const auto envelope = makeErrorReportEnvelope(*stored, options.dsn, clock.wallNow());
+            const auto envelope = options.makeEnvelope(*stored, clock.wallNow());
             if (!envelope) {
                 spool->remove(entry);
                 std::lock_guard lock(mutex);
@@ -96,20 +90,20 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
                 continue;
             }
             switch (send(*envelope)) {
-                case Outcome::sent: {
+                case DeliveryOutcome::delivered: {
                     spool->remove(entry);
                     std::lock_guard lock(mutex);
                     ++stats.sent;
-                    failures = 0;
+                    backoff.recordSuccess();
                     break;
                 }
-                case Outcome::rejected: {
+                case DeliveryOutcome::refused: {
                     spool->remove(entry);
                     std::lock_guard lock(mutex);
                     ++stats.rejected;
                     break;
                 }
-                case Outcome::retryLater:
+                case DeliveryOutcome::retryLater:
                     scheduleRetry();
                     return;
             }
@@ -122,17 +116,15 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
         if (stopped) {
             return;
         }
-        backingOff = true;
-        const Duration delay = backoff();
-        ++failures;
-        retry = queue->asyncAfter(delay, [weak = weak_from_this()] {
+        backoff.recordFailure();
+        backoff.scheduleRetry(*queue, [weak = weak_from_this()] {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             {
                 std::lock_guard relock(self->mutex);
-                self->backingOff = false;
+                self->backoff.endWait();
             }
             self->runPass();
         });
@@ -140,15 +132,15 @@ struct ErrorReportUploader::State : std::enable_shared_from_this<State> {
 };
 
 ErrorReportUploader::ErrorReportUploader(std::shared_ptr<DispatchQueue> queue, HttpClient& http,
-                                         std::shared_ptr<ErrorReportSpool> spool,
-                                         const Clock& clock, Options options)
+                                         std::shared_ptr<ReportStore> spool, const Clock& clock,
+                                         Options options)
     : state_(std::make_shared<State>(std::move(queue), http, std::move(spool), clock,
                                      std::move(options))) {}
 
 ErrorReportUploader::~ErrorReportUploader() {
     std::lock_guard lock(state_->mutex);
     state_->stopped = true;
-    state_->retry.cancel();
+    state_->backoff.cancel();
 }
 
 void ErrorReportUploader::schedule() {
@@ -162,12 +154,12 @@ ErrorReportUploader::Stats ErrorReportUploader::stats() const {
 
 Duration ErrorReportUploader::nextBackoff() const {
     std::lock_guard lock(state_->mutex);
-    return state_->backoff();
+    return state_->backoff.nextDelay();
 }
 
 bool ErrorReportUploader::isBackingOff() const {
     std::lock_guard lock(state_->mutex);
-    return state_->backingOff;
+    return state_->backoff.isBackingOff();
 }
 
 }  // namespace tovalo
