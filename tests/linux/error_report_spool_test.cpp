@@ -165,5 +165,22 @@ TEST_F(ErrorReportSpoolTest, HoldsReportsInMemoryWhenTheFolderCannotBeWritten) {
     EXPECT_EQ(readFile(temp_.path() / "state"), "a file");
 }
 
+TEST_F(ErrorReportSpoolTest, TwoProgramsSharingTheFolderNeverOverwriteEachOthersReports) {
+    ErrorReportSpool first(spoolFolder(dir()));
+    ErrorReportSpool second(spoolFolder(dir()));
+    // Both have read the empty folder, so both mean to write the first sequence number.
+    EXPECT_TRUE(first.list().empty());
+    EXPECT_TRUE(second.list().empty());
+
+    EXPECT_TRUE(first.add("from the first"));
+    EXPECT_TRUE(second.add("from the second"));
+    EXPECT_TRUE(second.add("again from the second"));
+
+    EXPECT_EQ(filesIn(dir(), "report-").size(), 3u);
+    ErrorReportSpool reopened(spoolFolder(dir()));
+    EXPECT_EQ(contents(reopened), (std::vector<std::string>{"from the first", "from the second",
+                                                            "again from the second"}));
+}
+
 }  // namespace
 }  // namespace tovalo
