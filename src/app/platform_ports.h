@@ -26,6 +26,7 @@
 #include "platform/operating_system_info.h"
 #include "platform/platform_window.h"
 #include "platform/screens.h"
+#include "platform/selection_surfaces.h"
 #include "platform/symbol_lookup.h"
 #include "platform/text_metrics.h"
 #include "platform/translator.h"
@@ -52,6 +53,9 @@ struct PlatformPorts {
     std::shared_ptr<WindowFactory> windowFactory;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Application> application;
+    // The window picker's full-screen panels and outline. May be absent (a program without the
+    // picker): the root then builds no window selection.
+    std::shared_ptr<SelectionSurfaces> selectionSurfaces;
 
     std::shared_ptr<BundleInfo> bundleInfo;
     std::shared_ptr<OperatingSystemInfo> operatingSystem;
