@@ -26,9 +26,9 @@ using StatusMenuItemID = std::uint64_t;
 // Empty: none. `combination` is the recorded shortcut the equivalent came from, when it came from
 // one, so a backend may show it in the desktop's own way.
 struct MenuKeyEquivalent {
-    std::string key;
+    std::string key{};
     ModifierFlags modifiers = 0;
-    std::optional<KeyCombination> combination;
+    std::optional<KeyCombination> combination{};
 
     friend bool operator==(const MenuKeyEquivalent&, const MenuKeyEquivalent&) = default;
 };
@@ -42,16 +42,16 @@ struct StatusMenuItem {
     // Reported when the item is chosen; 0 for items without an action.
     StatusMenuItemID id = 0;
     // The item's full title (accessibility, tooltips, tests).
-    std::string title;
+    std::string title{};
     // The text drawn, when it differs from `title` (a shortened title). A tab in it separates
     // text drawn right-aligned at the submenu's `rightTabStop` (the "✓" of pinned windows).
-    std::optional<std::string> shownTitle;
+    std::optional<std::string> shownTitle{};
     bool enabled = true;
-    MenuKeyEquivalent keyEquivalent;
+    MenuKeyEquivalent keyEquivalent{};
     // Drawn before the title, at `imageSize`.
-    ImageRef image;
-    Size imageSize;
-    std::shared_ptr<const StatusSubmenu> submenu;
+    ImageRef image{};
+    Size imageSize{};
+    std::shared_ptr<const StatusSubmenu> submenu{};
 
     // The text to draw.
     const std::string& text() const { return shownTitle ? *shownTitle : title; }
