@@ -88,7 +88,7 @@ void ShortcutController::sync(const std::string& name, Registration& registratio
 void ShortcutController::observePreferenceChanges() {
     std::weak_ptr<ShortcutController> weak = weak_from_this();
     changeObserver_ = deps_.defaultCenter->addObserver(
-        shortcutsDidChange, deps_.runtime->mainQueue(), [weak](const Notification&) {
+        kDefaultsDidChangeNotification, deps_.runtime->mainQueue(), [weak](const Notification&) {
             if (auto self = weak.lock()) {
                 self->applyStoredShortcuts();
             }
@@ -112,9 +112,8 @@ std::optional<HotkeyError> ShortcutController::setShortcut(
     } else {
         deps_.preferences->remove(key);
     }
-    // At once, so the caller learns the outcome; the notification tells everyone else.
+    // At once, so the caller learns the outcome; the store's change notice follows later.
     applyStoredShortcuts();
-    deps_.defaultCenter->post(shortcutsDidChange);
     return registrationError(name);
 }
 

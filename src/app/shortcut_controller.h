@@ -2,10 +2,10 @@
 
 // The global shortcuts over the system's hot keys: each name's recorded combination (stored in
 // the preferences, see stored_shortcut.h) is grabbed while it is recorded and runs the name's
-// handler at each release. After every change of the recorded shortcuts the grabs follow and the
-// status menu's key equivalents are refreshed. A combination another program holds is kept as
-// that name's registration error for the settings screen. One instance, built by the
-// composition root. Main thread.
+// handler at each release. After every change of the preferences (the store's "defaultsDidChange")
+// the grabs follow and the status menu's key equivalents are refreshed. A combination another
+// program holds is kept as that name's registration error for the settings screen. One instance,
+// built by the composition root. Main thread.
 
 #include <functional>
 #include <map>
@@ -26,13 +26,11 @@ namespace tovalo {
 class ShortcutController final : public GlobalShortcuts,
                                  public std::enable_shared_from_this<ShortcutController> {
   public:
-    // Posted on the default centre after a recorded shortcut changed.
-    static constexpr const char* shortcutsDidChange = "globalShortcutsDidChange";
-
     // Required unless marked.
     struct Dependencies {
         std::shared_ptr<DispatchRuntime> runtime;
         std::shared_ptr<PreferencesStore> preferences;
+        // Carries the preference store's "defaultsDidChange".
         std::shared_ptr<NotificationCenter> defaultCenter;
         std::shared_ptr<Hotkeys> hotkeys;
         // Optional: runs after the recorded shortcuts changed (the status menu's key
@@ -49,9 +47,8 @@ class ShortcutController final : public GlobalShortcuts,
     void registerShortcut(const std::string& name, KeyUpHandler onKeyUp) override;
     void observePreferenceChanges() override;
 
-    // Records (or, with nullopt, clears) the shortcut of `name`, then applies the change as
-    // every other change: grabs follow and "globalShortcutsDidChange" is posted. Returns the
-    // name's registration error, if grabbing the new combination failed.
+    // Records (or, with nullopt, clears) the shortcut of `name` and applies it at once. Returns
+    // the name's registration error, if grabbing the new combination failed.
     std::optional<HotkeyError> setShortcut(const std::string& name,
                                            std::optional<KeyCombination> combination);
 
