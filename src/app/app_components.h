@@ -27,7 +27,7 @@ struct AppComponents {
 
     // The window picker the pinning commands start. Absent: no pinning commands are built
     // (unless supplied below).
-    std::shared_ptr<WindowSelection> windowSelection;
+    std::shared_ptr<WindowSelection> windowSelection{};
 
     // Each may be absent; the application delegate then skips the steps that need it. Absent
     // status item, shortcuts and pinning commands are built from the ports when those exist

@@ -38,9 +38,9 @@ bool PinningCommandController::hasPinningPermissions() const {
     const bool screenRecording = deps_.permissions->isScreenRecordingGranted();
     const bool accessibility = deps_.permissions->isAccessibilityGranted();
     if (!screenRecording || !accessibility) {
-        TOVALO_DEBUG_LOG(kLogTag, std::string("Missing permissions for pinning. Screen recording: ") +
-                                      boolText(screenRecording) +
-                                      ", accessibility: " + boolText(accessibility));
+        TOVALO_DEBUG_LOG(
+            kLogTag, std::string("Missing permissions for pinning. Screen recording: ") +
+                         boolText(screenRecording) + ", accessibility: " + boolText(accessibility));
     }
     return screenRecording && accessibility;
 }
@@ -123,16 +123,16 @@ void PinningCommandController::beginWindowSelection(SelectCallback onSelect,
                 } else {
                     onSelect(std::get<SelectionUnpin>(result).window, std::nullopt, true);
                 }
-                if (auto self = weak.lock()) {
-                    self->selectionFlag_ = false;
+                if (auto owner = weak.lock()) {
+                    owner->selectionFlag_ = false;
                 }
             },
             [weak, onCancel](SelectionCancelReason reason) {
-                auto self = weak.lock();
-                if (!self) {
+                auto owner = weak.lock();
+                if (!owner) {
                     return;
                 }
-                self->selectionFlag_ = false;
+                owner->selectionFlag_ = false;
                 onCancel(reason);
             });
     });

@@ -58,7 +58,7 @@ class PinnedWindowManager : public PinnedWindowDirectory,
 
         // Optional. The shareable content of the last refresh, which restores read windows and
         // displays from; unset: there is none, and nothing is restored.
-        std::function<std::optional<FilteredShareableContent>()> cachedContent;
+        std::function<std::optional<FilteredShareableContent>()> cachedContent{};
     };
 
     // Starts with nothing pinned and observes "languagePreferenceDidChange" on the main queue,

@@ -212,7 +212,7 @@ TEST_F(StatusMenuControllerTest, TheListIsRebuiltOnlyWhenItsSignatureChanges) {
     EXPECT_EQ(controller->lastWindowListSignature(),
               (WindowListSignature{std::to_string(notes.windowID) + "-Notes-u"}));
 
-    const int measured = metrics->measurements;
+    const auto measured = metrics->measurements;
     statusMenu->open();
     answerRefresh(cached, false);
     EXPECT_EQ(controller->windowListRebuildCount(), 1);

@@ -41,8 +41,9 @@ void SimStatusMenu::open() {
 
 bool SimStatusMenu::choose(StatusMenuItemID id) {
     const StatusMenuItem* item =
-        id == 0 ? nullptr
-                : findFirst(menu_, [id](const StatusMenuItem& item) { return item.id == id; });
+        id == 0 ? nullptr : findFirst(menu_, [id](const StatusMenuItem& candidate) {
+            return candidate.id == id;
+        });
     if (item == nullptr || !item->enabled || !handlers_.itemChosen) {
         return false;
     }
