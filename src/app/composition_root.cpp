@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "capture/app_activator.h"
 #include "app/stored_shortcut.h"
+#include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
 #include "pinning/pinned_overlay_view_factory.h"
 
@@ -167,8 +167,9 @@ void CompositionRoot::buildShell() {
                 [weakProvider](auto done) {
                     if (auto provider = weakProvider.lock()) {
                         provider->refreshContent(
-                            [done](const std::optional<FilteredShareableContent>& content,
-                                   bool) { done(content); });
+                            [done](const std::optional<FilteredShareableContent>& content, bool) {
+                                done(content);
+                            });
                     }
                 },
             .picker = components_.windowSelection,
@@ -199,29 +200,29 @@ void CompositionRoot::buildShell() {
                         provider->refreshContent(std::move(done));
                     }
                 },
-            .listContext = {
-                .isExcluded = [weakProvider](const SCWindow& window) {
-                    auto provider = weakProvider.lock();
-                    return provider && provider->isExcluded(window);
+            .listContext =
+                {
+                    .isExcluded =
+                        [weakProvider](const SCWindow& window) {
+                            auto provider = weakProvider.lock();
+                            return provider && provider->isExcluded(window);
+                        },
+                    .pinnedDisplayID =
+                        [weakManager](WindowID windowID) -> std::optional<DisplayID> {
+                        auto manager = weakManager.lock();
+                        return manager ? manager->pinnedDisplayID(windowID) : std::nullopt;
+                    },
+                    // Read from the manager once per listing.
+                    .isPinned = {},
                 },
-                .pinnedDisplayID = [weakManager](WindowID windowID) -> std::optional<DisplayID> {
-                    auto manager = weakManager.lock();
-                    return manager ? manager->pinnedDisplayID(windowID) : std::nullopt;
-                },
-                .isPinned = [weakManager](WindowID windowID) {
-                    auto manager = weakManager.lock();
-                    return manager && manager->isPinned(windowID);
-                },
-            },
             .workspace = ports_.workspace,
             .pinnedWindowManager = pinnedWindowManager_,
             .commands = components_.pinningCommands,
             .application = ports_.application,
             .analytics = analytics_,
             .keyboardLayout = ports_.keyboardLayout,
-            .shortcut = [preferences](std::string_view name) {
-                return storedShortcut(*preferences, name);
-            },
+            .shortcut =
+                [preferences](std::string_view name) { return storedShortcut(*preferences, name); },
             .mainWindow = components_.mainWindow,
         });
         components_.statusItem = statusMenuController_;
