@@ -34,7 +34,7 @@ class PanelInput final : public SelectionSurfaceInput {
 
     void pointerMoved(Point screenPoint) override {
         if (auto [controller, panel] = live(); controller) {
-            controller->handlePointerMoved(*panel, screenPoint);
+            controller->handlePointerMoved(screenPoint);
         }
     }
     void pointerPressed(Point screenPoint) override {
@@ -200,9 +200,7 @@ void WindowSelectionController::handleAppDidBecomeActive() {
 }
 
 void WindowSelectionController::pointerMoved(Point screenPoint) {
-    if (auto* panel = panelAt(screenPoint)) {
-        handlePointerMoved(*panel, screenPoint);
-    }
+    handlePointerMoved(screenPoint);
 }
 
 void WindowSelectionController::pointerPressed(Point screenPoint) {
@@ -224,8 +222,7 @@ SelectionCapturePanel* WindowSelectionController::panelAt(Point screenPoint) con
     return d_->panels.empty() ? nullptr : d_->panels.front().panel.get();
 }
 
-void WindowSelectionController::handlePointerMoved(SelectionCapturePanel& /*panel*/,
-                                                   Point screenPoint) {
+void WindowSelectionController::handlePointerMoved(Point screenPoint) {
     if (!d_->isSelecting) {
         return;
     }

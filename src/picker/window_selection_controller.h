@@ -98,7 +98,7 @@ class WindowSelectionController final
     void createSurfaces();
     void handleAppDidBecomeActive();
     SelectionCapturePanel* panelAt(Point screenPoint) const;
-    void handlePointerMoved(SelectionCapturePanel& panel, Point screenPoint);
+    void handlePointerMoved(Point screenPoint);
     void handlePointerPressed(SelectionCapturePanel& panel, Point screenPoint);
     bool isPinned(WindowID windowID) const;
     void showEmptyState(SelectionEmptyState state);
