@@ -135,6 +135,28 @@ TEST_F(CandidateSelectionTest, AnUnreadableWindowListFallsBackToTheContentsWindo
     EXPECT_EQ(candidateAt(world.centreOf(notes)), notes);
 }
 
+TEST_F(CandidateSelectionTest, TheDisplayIsTheScreensOrTheFirstAndWithoutOneNothingIsOffered) {
+    const WindowID notes = world.open(world.editor, "Notes", Rect{100, 100, 400, 300});
+    const SCDisplay elsewhere{999, Rect{5000, 0, 800, 600}, 800, 600};
+    world.content->displays.insert(world.content->displays.begin(), elsewhere);
+    world.start();
+    world.move(world.centreOf(notes));
+    ASSERT_TRUE(world.controller->currentCandidate().has_value());
+    EXPECT_EQ(world.controller->currentCandidate()->display.displayID,
+              world.desktop->primaryDisplayID());
+
+    // No display matches the screen: the first one.
+    world.content->displays = {elsewhere};
+    world.move(world.centreOf(notes));
+    ASSERT_TRUE(world.controller->currentCandidate().has_value());
+    EXPECT_EQ(world.controller->currentCandidate()->display.displayID, 999U);
+
+    world.content->displays.clear();
+    EXPECT_EQ(candidateAt(world.centreOf(notes)), std::nullopt);
+    world.click(world.centreOf(notes));
+    EXPECT_TRUE(world.controller->isSelecting());
+}
+
 TEST_F(CandidateSelectionTest, ClickPinsAnOfferedWindowOnItsDisplay) {
     const WindowID notes = world.open(world.editor, "Notes", Rect{100, 100, 400, 300});
     world.start();
