@@ -21,6 +21,7 @@
 
 #include "app/call_journal.h"
 #include "app/composition_root.h"
+#include "app/fake_window_selection.h"
 #include "app/journaling_ports.h"
 #include "app/recording_shell.h"
 #include "base/debug_log.h"
@@ -36,8 +37,12 @@
 #include "platform/sim/sim_desktop_appearance.h"
 #include "platform/sim/sim_error_reporting_client.h"
 #include "platform/sim/sim_hardware_identity.h"
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_operating_system_info.h"
+#include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_status_menu.h"
 #include "platform/sim/sim_symbol_lookup.h"
 #include "platform/sim/sim_text_metrics.h"
 #include "platform/sim/sim_uncaught_exception_hooks.h"
@@ -125,6 +130,12 @@ class AppHarness {
         ports.uncaughtExceptionHooks = std::make_shared<JournalingExceptionHooks>(hooks, journal);
         ports.errorReportingDsn = kDsn;
         ports.analyticsToken = kAnalyticsToken;
+        if (realShell) {
+            ports.permissions = permissions;
+            ports.hotkeys = hotkeys;
+            ports.keyboardLayout = std::make_shared<sim::SimKeyboardLayout>();
+            ports.statusMenu = statusMenu;
+        }
         return ports;
     }
 
@@ -132,11 +143,12 @@ class AppHarness {
         return AppComponents{
             .streamControllerFactory = realCapture ? nullptr : streamControllers,
             .overlayContentFactory = nullptr,
-            .statusItem = statusItem,
-            .shortcuts = shortcuts,
+            .windowSelection = realShell ? picker : nullptr,
+            .statusItem = realShell ? nullptr : statusItem,
+            .shortcuts = realShell ? nullptr : shortcuts,
             .mainWindow = mainWindow,
             .updates = updates,
-            .pinningCommands = commands,
+            .pinningCommands = realShell ? nullptr : commands,
             .mainMenu = mainMenu,
         };
     }
@@ -202,6 +214,15 @@ class AppHarness {
     const std::shared_ptr<RecordingStreamControllerFactory> streamControllers =
         std::make_shared<RecordingStreamControllerFactory>();
     std::shared_ptr<MainMenu> mainMenu;
+
+    // Set before build(): the status menu, the global shortcuts and the pinning commands are the
+    // root's own, over these simulated ports, with `picker` as the window picker.
+    bool realShell = false;
+    const std::shared_ptr<sim::SimPermissions> permissions =
+        std::make_shared<sim::SimPermissions>();
+    const std::shared_ptr<sim::SimHotkeys> hotkeys = std::make_shared<sim::SimHotkeys>();
+    const std::shared_ptr<sim::SimStatusMenu> statusMenu = std::make_shared<sim::SimStatusMenu>();
+    const std::shared_ptr<FakeWindowSelection> picker = std::make_shared<FakeWindowSelection>();
 
     // "pinnedWindowsShouldSuspend" / "pinnedWindowsShouldResume", in posting order.
     std::vector<std::string> announcements;
