@@ -21,6 +21,7 @@
 
 #include "app/call_journal.h"
 #include "app/composition_root.h"
+#include "app/control_commands.h"
 #include "app/fake_window_selection.h"
 #include "app/journaling_ports.h"
 #include "app/recording_shell.h"
@@ -159,6 +160,18 @@ class AppHarness {
     }
 
     AppDelegate& delegate() const { return *root->appDelegate(); }
+
+    // The scripting commands over the built graph, wired as the program wires them.
+    std::shared_ptr<ControlCommands> controlCommands() const {
+        return ControlCommands::create({
+            .runtime = runtime,
+            .pinnedWindowManager = root->pinnedWindowManager(),
+            .captureContextProvider = root->captureContextProvider(),
+            .windowServerInfo = root->windowServerInfo(),
+            .bundleInfo = root->ports().bundleInfo,
+            .pinningCommands = root->components().pinningCommands,
+        });
+    }
 
     // Builds the graph (unless built) and runs the three start-up phases as the platform does.
     void launch() {

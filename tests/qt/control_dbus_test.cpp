@@ -212,13 +212,7 @@ class ControlDBusTest : public ::testing::Test {
         app.launch();
         editor = app.desktop->launchApp("org.example.Editor", "Editor");
         browser = app.desktop->launchApp("org.example.Browser", "Browser");
-        commands = ControlCommands::create({
-            .runtime = app.runtime,
-            .pinnedWindowManager = app.root->pinnedWindowManager(),
-            .captureContextProvider = app.root->captureContextProvider(),
-            .windowServerInfo = app.root->windowServerInfo(),
-            .bundleInfo = app.root->ports().bundleInfo,
-        });
+        commands = app.controlCommands();
         service = startService();
         ASSERT_EQ(service->registerOnBus(), QtControlService::Registration::registered);
         client = connect();
