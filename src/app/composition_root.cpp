@@ -129,6 +129,29 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
             return provider ? provider->currentContent() : std::nullopt;
         },
     });
+    if (!components_.windowSelection && ports_.selectionSurfaces) {
+        std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
+        windowSelection_ = WindowSelectionController::make({
+            .runtime = ports_.runtime,
+            .screens = ports_.screens,
+            .windowServerInfo = windowServerInfo_,
+            .pickerContent = [weakProvider]() -> std::optional<PickerShareableContent> {
+                auto provider = weakProvider.lock();
+                return provider ? provider->currentPickerContent() : std::nullopt;
+            },
+            .pinnedWindows = pinnedWindowManager_,
+            .workspace = ports_.workspace,
+            .application = ports_.application,
+            .defaultCenter = ports_.defaultCenter,
+            .surfaces = ports_.selectionSurfaces,
+            .translator = ports_.translator,
+            .textMetrics = ports_.textMetrics,
+            // The pinning commands close the main window before they start a selection.
+            .closeMainWindow = {},
+        });
+        components_.windowSelection = windowSelection_;
+    }
+
     buildShell();
 
     appDelegate_ = AppDelegate::create({
