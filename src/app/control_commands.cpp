@@ -74,6 +74,35 @@ void ControlCommands::unpinAll(UnpinAllCompletion completion) {
     });
 }
 
+void ControlCommands::toggleAll(ToggleCompletion completion) {
+    onMainQueue([completion = std::move(completion)](ControlCommands& self) {
+        const auto& commands = self.deps_.pinningCommands;
+        if (!commands || !commands->hasPinningPermissions()) {
+            completion(ControlResult<ToggleOutcome>::failure(
+                ControlError{ControlErrorCode::notPermitted,
+                             "pinning needs screen recording and accessibility (a compositing X "
+                             "server and a window manager)"}));
+            return;
+        }
+        auto pinnedIDs = [&self] {
+            std::vector<WindowID> ids;
+            for (const auto& [windowID, entry] :
+                 self.deps_.pinnedWindowManager->pinnedWindows().get()) {
+                ids.push_back(windowID);
+            }
+            return ids;
+        };
+        auto before = pinnedIDs();
+        // On the main thread the manager unpins and pins at once.
+        commands->togglePinnedWindows("ctl");
+        if (!before.empty()) {
+            completion(ControlResult<ToggleOutcome>::success({false, std::move(before)}));
+        } else {
+            completion(ControlResult<ToggleOutcome>::success({true, pinnedIDs()}));
+        }
+    });
+}
+
 void ControlCommands::status(StatusCompletion completion) {
     onMainQueue([completion = std::move(completion)](ControlCommands& self) {
         ControlStatus status{kUnknownVersion, {}};

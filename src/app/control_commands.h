@@ -20,6 +20,7 @@
 #include "app/control_result.h"
 #include "app/control_status.h"
 #include "app/control_window_row.h"
+#include "app/pinning_commands.h"
 #include "base/dispatch_runtime.h"
 #include "capture/filtered_shareable_content.h"
 #include "capture/window_capture_context_provider.h"
@@ -41,6 +42,17 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::shared_ptr<WindowServerInfo> windowServerInfo;
         // The version for "status".
         std::shared_ptr<BundleInfo> bundleInfo;
+        // Optional: the unpin/restore-all toggle with its permission gate; without it
+        // "toggle-all" is refused.
+        std::shared_ptr<PinningCommands> pinningCommands{};
+    };
+
+    // What "toggle-all" did: unpinned the windows, or restored them; in ascending ID order.
+    struct ToggleOutcome {
+        bool restored = false;
+        std::vector<WindowID> windows;
+
+        friend bool operator==(const ToggleOutcome&, const ToggleOutcome&) = default;
     };
 
     enum class PinOutcome {
@@ -55,6 +67,7 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     // The windows that were unpinned, in ascending ID order.
     using UnpinAllCompletion = std::function<void(std::vector<WindowID>)>;
     using StatusCompletion = std::function<void(ControlStatus)>;
+    using ToggleCompletion = std::function<void(ControlResult<ToggleOutcome>)>;
 
     static std::shared_ptr<ControlCommands> create(Dependencies dependencies);
 
@@ -79,6 +92,11 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     void unpinAll(UnpinAllCompletion completion);
 
     void status(StatusCompletion completion);
+
+    // The "Unpin/Restore All Windows" command: with windows pinned, unpins them all and
+    // remembers them; with none, restores the remembered ones. Fails with notPermitted without
+    // both permissions.
+    void toggleAll(ToggleCompletion completion);
 
   private:
     explicit ControlCommands(Dependencies dependencies);

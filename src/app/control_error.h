@@ -17,6 +17,9 @@ enum class ControlErrorCode {
     notPinned,
     // The windows could not be read (screen capture unavailable or declined, no display).
     contentUnavailable,
+    // Pinning is refused: screen recording or accessibility is missing (on X11: no compositing
+    // support, or no EWMH window manager).
+    notPermitted,
 };
 
 struct ControlError {

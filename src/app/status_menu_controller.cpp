@@ -134,6 +134,7 @@ void StatusMenuController::publishMenu() {
         .title = "Quit",
         .keyEquivalent = {"q", static_cast<ModifierFlags>(ModifierFlag::control), std::nullopt}});
     deps_.statusMenu->setMenu(menu);
+    hasPublished_ = true;
 }
 
 void StatusMenuController::observeStatusBarIconToggle() {
@@ -160,6 +161,10 @@ void StatusMenuController::menuWillOpen() {
 
 void StatusMenuController::updateMenuItemAvailability() {
     const bool permitted = deps_.commands->hasPinningPermissions();
+    if (selectWindowMenuItem().enabled == permitted &&
+        togglePinnedMenuItem().enabled == permitted) {
+        return;
+    }
     selectWindowMenuItem().enabled = permitted;
     togglePinnedMenuItem().enabled = permitted;
     publishMenu();
@@ -170,17 +175,22 @@ void StatusMenuController::updateShortcutKeyEquivalents() {
         {&togglePinnedMenuItem(), ShortcutName::toggleWindowUnderMouse},
         {&selectWindowMenuItem(), ShortcutName::startWindowSelection},
     };
+    bool changed = false;
     for (auto [item, name] : pairs) {
         std::optional<KeyCombination> shortcut =
             deps_.shortcut ? deps_.shortcut(name) : std::nullopt;
-        if (!shortcut) {
-            item->keyEquivalent = {};
-            continue;
+        MenuKeyEquivalent equivalent;
+        if (shortcut) {
+            equivalent = {keyEquivalent(shortcut->keyCode, deps_.keyboardLayout.get()),
+                          shortcut->modifiers, shortcut};
         }
-        item->keyEquivalent = {keyEquivalent(shortcut->keyCode, deps_.keyboardLayout.get()),
-                               shortcut->modifiers, shortcut};
+        changed = changed || item->keyEquivalent != equivalent;
+        item->keyEquivalent = std::move(equivalent);
     }
-    publishMenu();
+    // Every preference change lands here; the menu is handed over again only when it differs.
+    if (changed || !hasPublished_) {
+        publishMenu();
+    }
 }
 
 StatusMenuController::Listing StatusMenuController::listingOf(

@@ -93,7 +93,8 @@ class StatusMenuController final : public StatusItemController,
     void configureStatusItem() override;
     void observeStatusBarIconToggle() override;
 
-    // The menu is about to open: availability, then the window list.
+    // The menu is about to open: availability, then the window list. An opening that changes
+    // nothing hands nothing to the port.
     void menuWillOpen();
     // Enables the picker and unpin-all items exactly when both permissions are granted.
     void updateMenuItemAvailability();
@@ -148,6 +149,8 @@ class StatusMenuController final : public StatusItemController,
     std::map<StatusMenuItemID, WindowListEntry> windowPayloads_;
     StatusMenuItemID nextWindowItemID_ = firstWindowItemID;
     bool isConfigured_ = false;
+    // Whether the port has been given the menu at least once.
+    bool hasPublished_ = false;
     bool windowListRefreshInProgress_ = false;
     std::optional<WindowListSignature> lastWindowListSignature_;
     int rebuildCount_ = 0;

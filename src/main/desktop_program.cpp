@@ -254,6 +254,7 @@ int runDesktopProgram(int argc, char** argv) {
         .captureContextProvider = root->captureContextProvider(),
         .windowServerInfo = root->windowServerInfo(),
         .bundleInfo = bundleInfo,
+        .pinningCommands = root->components().pinningCommands,
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,

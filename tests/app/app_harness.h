@@ -21,6 +21,8 @@
 
 #include "app/call_journal.h"
 #include "app/composition_root.h"
+#include "app/control_commands.h"
+#include "app/fake_window_selection.h"
 #include "app/journaling_ports.h"
 #include "app/recording_shell.h"
 #include "base/debug_log.h"
@@ -36,9 +38,13 @@
 #include "platform/sim/sim_desktop_appearance.h"
 #include "platform/sim/sim_error_reporting_client.h"
 #include "platform/sim/sim_hardware_identity.h"
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_operating_system_info.h"
+#include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_selection_surfaces.h"
+#include "platform/sim/sim_status_menu.h"
 #include "platform/sim/sim_symbol_lookup.h"
 #include "platform/sim/sim_text_metrics.h"
 #include "platform/sim/sim_uncaught_exception_hooks.h"
@@ -127,6 +133,12 @@ class AppHarness {
         ports.uncaughtExceptionHooks = std::make_shared<JournalingExceptionHooks>(hooks, journal);
         ports.errorReportingDsn = kDsn;
         ports.analyticsToken = kAnalyticsToken;
+        if (realShell) {
+            ports.permissions = permissions;
+            ports.hotkeys = hotkeys;
+            ports.keyboardLayout = std::make_shared<sim::SimKeyboardLayout>();
+            ports.statusMenu = statusMenu;
+        }
         return ports;
     }
 
@@ -134,11 +146,12 @@ class AppHarness {
         return AppComponents{
             .streamControllerFactory = realCapture ? nullptr : streamControllers,
             .overlayContentFactory = nullptr,
-            .statusItem = statusItem,
-            .shortcuts = shortcuts,
+            .windowSelection = realShell ? picker : nullptr,
+            .statusItem = realShell ? nullptr : statusItem,
+            .shortcuts = realShell ? nullptr : shortcuts,
             .mainWindow = mainWindow,
             .updates = updates,
-            .pinningCommands = commands,
+            .pinningCommands = realShell ? nullptr : commands,
             .mainMenu = mainMenu,
         };
     }
@@ -149,6 +162,18 @@ class AppHarness {
     }
 
     AppDelegate& delegate() const { return *root->appDelegate(); }
+
+    // The scripting commands over the built graph, wired as the program wires them.
+    std::shared_ptr<ControlCommands> controlCommands() const {
+        return ControlCommands::create({
+            .runtime = runtime,
+            .pinnedWindowManager = root->pinnedWindowManager(),
+            .captureContextProvider = root->captureContextProvider(),
+            .windowServerInfo = root->windowServerInfo(),
+            .bundleInfo = root->ports().bundleInfo,
+            .pinningCommands = root->components().pinningCommands,
+        });
+    }
 
     // Builds the graph (unless built) and runs the three start-up phases as the platform does.
     void launch() {
@@ -206,6 +231,15 @@ class AppHarness {
     const std::shared_ptr<RecordingStreamControllerFactory> streamControllers =
         std::make_shared<RecordingStreamControllerFactory>();
     std::shared_ptr<MainMenu> mainMenu;
+
+    // Set before build(): the status menu, the global shortcuts and the pinning commands are the
+    // root's own, over these simulated ports, with `picker` as the window picker.
+    bool realShell = false;
+    const std::shared_ptr<sim::SimPermissions> permissions =
+        std::make_shared<sim::SimPermissions>();
+    const std::shared_ptr<sim::SimHotkeys> hotkeys = std::make_shared<sim::SimHotkeys>();
+    const std::shared_ptr<sim::SimStatusMenu> statusMenu = std::make_shared<sim::SimStatusMenu>();
+    const std::shared_ptr<FakeWindowSelection> picker = std::make_shared<FakeWindowSelection>();
 
     // "pinnedWindowsShouldSuspend" / "pinnedWindowsShouldResume", in posting order.
     std::vector<std::string> announcements;

@@ -23,13 +23,7 @@ class ControlCommandsTest : public ::testing::Test {
   protected:
     ControlCommandsTest() {
         app.launch();
-        commands = ControlCommands::create({
-            .runtime = app.runtime,
-            .pinnedWindowManager = app.root->pinnedWindowManager(),
-            .captureContextProvider = app.root->captureContextProvider(),
-            .windowServerInfo = app.root->windowServerInfo(),
-            .bundleInfo = app.root->ports().bundleInfo,
-        });
+        commands = app.controlCommands();
         editor = app.desktop->launchApp("org.example.Editor", "Editor");
         browser = app.desktop->launchApp("org.example.Browser", "Browser");
     }
@@ -260,6 +254,62 @@ TEST_F(ControlCommandsTest, CompletionsOfReleasedCommandsAreDropped) {
 
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(isPinned(notes));
+}
+
+}  // namespace
+}  // namespace tovalo
+
+namespace tovalo {
+namespace {
+
+// "toggle-all" through the pinning commands the root builds over simulated permissions.
+class ControlToggleAllTest : public ::testing::Test {
+  protected:
+    ControlToggleAllTest() {
+        app.realShell = true;
+        editor = app.desktop->launchApp("org.example.Editor", "Editor");
+        notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+        app.launch();
+        commands = app.controlCommands();
+    }
+    ~ControlToggleAllTest() override { app.runtime->advanceBy(seconds(1)); }
+
+    ControlResult<ControlCommands::ToggleOutcome> toggle() {
+        std::optional<ControlResult<ControlCommands::ToggleOutcome>> result;
+        commands->toggleAll([&](auto outcome) { result.emplace(std::move(outcome)); });
+        app.runtime->runUntilIdle();
+        EXPECT_TRUE(result.has_value());
+        return std::move(*result);
+    }
+
+    AppHarness app;
+    std::shared_ptr<sim::SimRunningApplication> editor;
+    WindowID notes = 0;
+    std::shared_ptr<ControlCommands> commands;
+};
+
+TEST_F(ControlToggleAllTest, UnpinsAndRemembersThenRestores) {
+    std::optional<ControlResult<ControlCommands::PinOutcome>> pinned;
+    commands->pin(notes, [&](auto outcome) { pinned.emplace(std::move(outcome)); });
+    app.runtime->runUntilIdle();
+    ASSERT_TRUE(pinned && pinned->ok());
+
+    auto unpinned = toggle();
+    ASSERT_TRUE(unpinned.ok());
+    EXPECT_EQ(unpinned.value(), (ControlCommands::ToggleOutcome{false, {notes}}));
+    EXPECT_FALSE(app.root->pinnedWindowManager()->isPinned(notes));
+
+    auto restored = toggle();
+    ASSERT_TRUE(restored.ok());
+    EXPECT_EQ(restored.value(), (ControlCommands::ToggleOutcome{true, {notes}}));
+    EXPECT_TRUE(app.root->pinnedWindowManager()->isPinned(notes));
+}
+
+TEST_F(ControlToggleAllTest, IsRefusedWithoutBothPermissions) {
+    app.permissions->setScreenRecordingGranted(false);
+    auto result = toggle();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, ControlErrorCode::notPermitted);
 }
 
 }  // namespace

@@ -213,10 +213,12 @@ TEST_F(StatusMenuControllerTest, TheListIsRebuiltOnlyWhenItsSignatureChanges) {
               (WindowListSignature{std::to_string(notes.windowID) + "-Notes-u"}));
 
     const auto measured = metrics->measurements;
+    const int menusSet = statusMenu->menuSetCount();
     statusMenu->open();
     answerRefresh(cached, false);
     EXPECT_EQ(controller->windowListRebuildCount(), 1);
     EXPECT_EQ(metrics->measurements, measured);
+    EXPECT_EQ(statusMenu->menuSetCount(), menusSet) << "an unchanged opening sets no menu";
 
     // Only blanks added around the title: the same signature.
     SCWindow padded = notes;

@@ -209,16 +209,12 @@ class ControlDBusTest : public ::testing::Test {
         pump_ = QObject::connect(QAbstractEventDispatcher::instance(),
                                  &QAbstractEventDispatcher::aboutToBlock,
                                  [runtime = app.runtime] { runtime->runUntilIdle(); });
+        // The root's own pinning commands, so "toggle-all" runs the real toggle.
+        app.realShell = true;
         app.launch();
         editor = app.desktop->launchApp("org.example.Editor", "Editor");
         browser = app.desktop->launchApp("org.example.Browser", "Browser");
-        commands = ControlCommands::create({
-            .runtime = app.runtime,
-            .pinnedWindowManager = app.root->pinnedWindowManager(),
-            .captureContextProvider = app.root->captureContextProvider(),
-            .windowServerInfo = app.root->windowServerInfo(),
-            .bundleInfo = app.root->ports().bundleInfo,
-        });
+        commands = app.controlCommands();
         service = startService();
         ASSERT_EQ(service->registerOnBus(), QtControlService::Registration::registered);
         client = connect();
@@ -359,6 +355,28 @@ TEST_F(ControlDBusTest, PinUnpinUnpinAllAndStatusDriveTheProgramsPinnedWindows) 
 
     run = ctl({"status"});
     EXPECT_EQ(run.out, "version: 1.0.0\npinned: 0\npinned ids:\n");
+}
+
+TEST_F(ControlDBusTest, ToggleAllUnpinsAndRemembersThenRestoresAndIsRefusedWithoutPermission) {
+    const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+    ASSERT_EQ(ctl({"pin", std::to_string(notes)}).code, CtlExitCode::ok);
+
+    auto run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "unpinned 1 window\n");
+    EXPECT_FALSE(isPinned(notes));
+
+    run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "restored 1 window\n");
+    EXPECT_TRUE(isPinned(notes));
+
+    app.permissions->setAccessibilityGranted(false);
+    run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::failed);
+    EXPECT_EQ(run.err.rfind("tovalo ctl: pinning needs screen recording and accessibility", 0), 0u)
+        << run.err;
+    EXPECT_TRUE(isPinned(notes));
 }
 
 TEST_F(ControlDBusTest, FailedCommandsExitOneWithTheReason) {

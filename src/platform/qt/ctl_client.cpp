@@ -33,6 +33,7 @@ constexpr std::string_view kUsage =
     "  pin ID       pin the window with this ID\n"
     "  unpin ID     unpin the window with this ID\n"
     "  unpin-all    unpin every pinned window\n"
+    "  toggle-all   unpin every pinned window and remember them, or restore the remembered ones\n"
     "  status       show the version and the pinned windows\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
@@ -213,6 +214,22 @@ int runUnpinAll(const QDBusConnection& bus, std::ostream& out, std::ostream& err
     return CtlExitCode::ok;
 }
 
+int runToggleAll(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const Call call = callInstance(bus, "ToggleAll", {}, err);
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    if (call.reply.signature() != QStringLiteral("sau")) {
+        return unexpectedAnswer(err, call.reply);
+    }
+    const auto arguments = call.reply.arguments();
+    const auto windows = qdbus_cast<QList<uint>>(arguments.at(1));
+    const auto count = windows.size();
+    out << arguments.at(0).toString().toStdString() << " " << count
+        << (count == 1 ? " window" : " windows") << "\n";
+    return CtlExitCode::ok;
+}
+
 int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
     const Call call = callInstance(bus, "Status", {}, err);
     if (call.failureCode != CtlExitCode::ok) {
@@ -287,8 +304,8 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CtlExitCode::ok;
     }
     const bool takesID = command == "pin" || command == "unpin";
-    const bool takesNothing =
-        command == "list" || command == "unpin-all" || command == "status" || command == "quit";
+    const bool takesNothing = command == "list" || command == "unpin-all" ||
+                              command == "toggle-all" || command == "status" || command == "quit";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -312,6 +329,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "unpin-all") {
         return runUnpinAll(bus, out, err);
+    }
+    if (command == "toggle-all") {
+        return runToggleAll(bus, out, err);
     }
     if (command == "quit") {
         return runQuit(bus, out, err);

@@ -30,6 +30,9 @@ QString errorName(ControlErrorCode code) {
         case ControlErrorCode::contentUnavailable:
             suffix = "ContentUnavailable";
             break;
+        case ControlErrorCode::notPermitted:
+            suffix = "NotPermitted";
+            break;
     }
     return QString::fromLatin1(ControlBus::errorPrefix) + QString::fromLatin1(suffix);
 }
@@ -225,6 +228,25 @@ uint QtControlService::UnpinAll() {
         pending.bus.send(pending.call.createReply(QVariant(static_cast<uint>(unpinned.size()))));
     });
     return 0;
+}
+
+QString QtControlService::ToggleAll(QList<uint>& windowIDs) {
+    windowIDs.clear();
+    if (refuseWhileQuitting()) {
+        return {};
+    }
+    commands_->toggleAll(
+        [pending = deferReply()](ControlResult<ControlCommands::ToggleOutcome> result) {
+            if (!result.ok()) {
+                pending.bus.send(errorReply(pending.call, result.error()));
+                return;
+            }
+            const auto& outcome = result.value();
+            pending.bus.send(pending.call.createReply(
+                QList<QVariant>{QString::fromLatin1(outcome.restored ? "restored" : "unpinned"),
+                                QVariant::fromValue(toWire(outcome.windows))}));
+        });
+    return {};
 }
 
 QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {

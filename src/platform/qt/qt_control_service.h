@@ -1,7 +1,8 @@
 #pragma once
 
 // The control interface on the session D-Bus: the name "com.tovalohq.Tovalo" with one object
-// whose methods (List, Pin, Unpin, UnpinAll, Status, Reopen, Quit) forward to ControlCommands,
+// whose methods (List, Pin, Unpin, UnpinAll, ToggleAll, Status, Reopen,
+// Quit) forward to ControlCommands,
 // the application delegate and the program's quit, and the single-instance rule built on that
 // name: the first launch owns it, a later launch finds it taken and asks the owner to reopen.
 // Replies to the window commands are sent when the commands complete on the main queue, so a
@@ -104,6 +105,8 @@ class QtControlService final : public QObject, protected QDBusContext {
     void Unpin(uint windowID);
     // How many windows were unpinned.
     uint UnpinAll();
+    // "unpinned" or "restored", and the windows it did that to, in ascending order.
+    QString ToggleAll(QList<uint>& windowIDs);
     // The version; `pinnedWindowIDs` the pinned windows in ascending order.
     QString Status(QList<uint>& pinnedWindowIDs);
     // The program was launched again: show the main window when nothing is visible.
