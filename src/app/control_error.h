@@ -17,6 +17,10 @@ enum class ControlErrorCode {
     notPinned,
     // The windows could not be read (screen capture unavailable or declined, no display).
     contentUnavailable,
+    // Pinning lacks a permission (screen recording or accessibility).
+    notPermitted,
+    // The command needs a part of the program this build or run has not got.
+    unavailable,
 };
 
 struct ControlError {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_harness.h"
+#include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
 namespace tovalo {
@@ -23,15 +24,23 @@ class ControlCommandsTest : public ::testing::Test {
   protected:
     ControlCommandsTest() {
         app.launch();
-        commands = ControlCommands::create({
+        commands = makeCommands();
+        editor = app.desktop->launchApp("org.example.Editor", "Editor");
+        browser = app.desktop->launchApp("org.example.Browser", "Browser");
+    }
+
+    std::shared_ptr<ControlCommands> makeCommands(
+        std::shared_ptr<PinningCommands> pinningCommands = nullptr,
+        std::shared_ptr<Permissions> permissions = nullptr) {
+        return ControlCommands::create({
             .runtime = app.runtime,
             .pinnedWindowManager = app.root->pinnedWindowManager(),
             .captureContextProvider = app.root->captureContextProvider(),
             .windowServerInfo = app.root->windowServerInfo(),
             .bundleInfo = app.root->ports().bundleInfo,
+            .pinningCommands = std::move(pinningCommands),
+            .permissions = std::move(permissions),
         });
-        editor = app.desktop->launchApp("org.example.Editor", "Editor");
-        browser = app.desktop->launchApp("org.example.Browser", "Browser");
     }
 
     // A pin leaves the overlay's placement queued for 0.1 s later; that job holds the panel,
@@ -234,6 +243,82 @@ TEST_F(ControlCommandsTest, UnpinAllReportsWhatItUnpinned) {
     EXPECT_EQ(unpinned, (std::vector<WindowID>{notes, docs}));
     EXPECT_TRUE(app.root->pinnedWindowManager()->pinnedWindows().get().empty());
     EXPECT_TRUE(run<std::vector<WindowID>>([&](auto done) { commands->unpinAll(done); }).empty());
+}
+
+// The pinning commands as far as toggle-all needs them: the manager's own unpin-all / restore.
+class HistoryToggle final : public PinningCommands {
+  public:
+    explicit HistoryToggle(std::shared_ptr<PinnedWindowManager> manager)
+        : manager_(std::move(manager)) {}
+
+    bool hasPinningPermissions() const override { return true; }
+    void startSelectionFromShortcut() override {}
+    void startSelectionFromMenu() override {}
+    void startSelectionFromMainView() override {}
+    void togglePinnedWindowsFromMenu() override {}
+    void togglePinnedWindows(const std::string& source) override {
+        sources.push_back(source);
+        manager_->toggleAllWindows();
+    }
+
+    std::vector<std::string> sources;
+
+  private:
+    std::shared_ptr<PinnedWindowManager> manager_;
+};
+
+TEST_F(ControlCommandsTest, ToggleAllUnpinsAndRestoresAndIsRefusedWithoutPermission) {
+    using Outcome = ControlResult<ControlCommands::ToggleAllOutcome>;
+    const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+    const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
+    auto toggle = std::make_shared<HistoryToggle>(app.root->pinnedWindowManager());
+    auto permissions = std::make_shared<sim::SimPermissions>();
+    commands = makeCommands(toggle, permissions);
+    const auto toggleAll = [&] {
+        return run<Outcome>([&](auto done) { commands->toggleAll(done); });
+    };
+    ASSERT_TRUE(pin(docs).ok());
+    ASSERT_TRUE(pin(notes).ok());
+    const std::vector<WindowID> both =
+        notes < docs ? std::vector<WindowID>{notes, docs} : std::vector<WindowID>{docs, notes};
+
+    const auto unpinned = toggleAll();
+    ASSERT_TRUE(unpinned.ok());
+    EXPECT_EQ(unpinned.value().unpinned, both);
+    EXPECT_TRUE(unpinned.value().restored.empty());
+    EXPECT_FALSE(isPinned(notes) || isPinned(docs));
+
+    // Refused, saying which grant is missing; nothing is restored.
+    struct Case {
+        bool screenRecording;
+        bool accessibility;
+        const char* names;
+    };
+    for (const Case& c : {Case{false, true, "capture"}, Case{true, false, "window manager"}}) {
+        permissions->setScreenRecordingGranted(c.screenRecording);
+        permissions->setAccessibilityGranted(c.accessibility);
+        const auto refused = toggleAll();
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, ControlErrorCode::notPermitted);
+        EXPECT_NE(refused.error().message.find(c.names), std::string::npos)
+            << refused.error().message;
+    }
+    EXPECT_FALSE(isPinned(notes) || isPinned(docs));
+    permissions->setScreenRecordingGranted(true);
+    permissions->setAccessibilityGranted(true);
+
+    const auto restored = toggleAll();
+    ASSERT_TRUE(restored.ok());
+    EXPECT_TRUE(restored.value().unpinned.empty());
+    EXPECT_EQ(restored.value().restored, both);
+    EXPECT_TRUE(isPinned(notes) && isPinned(docs));
+    EXPECT_EQ(toggle->sources, (std::vector<std::string>{"ctl", "ctl"}));
+
+    // Without the pinning commands it cannot run at all.
+    commands = makeCommands();
+    const auto missing = toggleAll();
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ControlErrorCode::unavailable);
 }
 
 TEST_F(ControlCommandsTest, StatusReportsTheVersionAndThePinnedWindows) {

@@ -33,6 +33,8 @@ constexpr std::string_view kUsage =
     "  pin ID       pin the window with this ID\n"
     "  unpin ID     unpin the window with this ID\n"
     "  unpin-all    unpin every pinned window\n"
+    "  toggle-all   unpin every pinned window and remember them; with none pinned, restore\n"
+    "               the windows of the last toggle-all (as the tray and the shortcut do)\n"
     "  status       show the version and the pinned windows\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
@@ -213,6 +215,27 @@ int runUnpinAll(const QDBusConnection& bus, std::ostream& out, std::ostream& err
     return CtlExitCode::ok;
 }
 
+int runToggleAll(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const Call call = callInstance(bus, "ToggleAll", {}, err);
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    if (call.reply.signature() != QStringLiteral("uu")) {
+        return unexpectedAnswer(err, call.reply);
+    }
+    const uint unpinned = call.reply.arguments().at(0).toUInt();
+    const uint restored = call.reply.arguments().at(1).toUInt();
+    const auto windows = [](uint count) { return count == 1 ? " window" : " windows"; };
+    if (unpinned > 0) {
+        out << "unpinned " << unpinned << windows(unpinned) << " (toggle-all restores them)\n";
+    } else if (restored > 0) {
+        out << "restored " << restored << windows(restored) << "\n";
+    } else {
+        out << "nothing pinned and nothing to restore\n";
+    }
+    return CtlExitCode::ok;
+}
+
 int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
     const Call call = callInstance(bus, "Status", {}, err);
     if (call.failureCode != CtlExitCode::ok) {
@@ -287,8 +310,8 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CtlExitCode::ok;
     }
     const bool takesID = command == "pin" || command == "unpin";
-    const bool takesNothing =
-        command == "list" || command == "unpin-all" || command == "status" || command == "quit";
+    const bool takesNothing = command == "list" || command == "unpin-all" ||
+                              command == "toggle-all" || command == "status" || command == "quit";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -312,6 +335,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "unpin-all") {
         return runUnpinAll(bus, out, err);
+    }
+    if (command == "toggle-all") {
+        return runToggleAll(bus, out, err);
     }
     if (command == "quit") {
         return runQuit(bus, out, err);

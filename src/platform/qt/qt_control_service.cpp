@@ -30,6 +30,12 @@ QString errorName(ControlErrorCode code) {
         case ControlErrorCode::contentUnavailable:
             suffix = "ContentUnavailable";
             break;
+        case ControlErrorCode::notPermitted:
+            suffix = "NotPermitted";
+            break;
+        case ControlErrorCode::unavailable:
+            suffix = "Unavailable";
+            break;
     }
     return QString::fromLatin1(ControlBus::errorPrefix) + QString::fromLatin1(suffix);
 }
@@ -224,6 +230,25 @@ uint QtControlService::UnpinAll() {
     commands_->unpinAll([pending = deferReply()](std::vector<WindowID> unpinned) {
         pending.bus.send(pending.call.createReply(QVariant(static_cast<uint>(unpinned.size()))));
     });
+    return 0;
+}
+
+uint QtControlService::ToggleAll(uint& restored) {
+    restored = 0;
+    if (refuseWhileQuitting()) {
+        return {};
+    }
+    commands_->toggleAll(
+        [pending = deferReply()](ControlResult<ControlCommands::ToggleAllOutcome> result) {
+            if (!result.ok()) {
+                pending.bus.send(errorReply(pending.call, result.error()));
+                return;
+            }
+            const auto& outcome = result.value();
+            pending.bus.send(pending.call.createReply(
+                QList<QVariant>{QVariant(static_cast<uint>(outcome.unpinned.size())),
+                                QVariant(static_cast<uint>(outcome.restored.size()))}));
+        });
     return 0;
 }
 
