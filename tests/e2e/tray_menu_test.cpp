@@ -81,27 +81,24 @@ class TrayMenuTest : public TovaloDesktopTest {
     // The docked tray icon: a tovalo window inside the tray host.
     xcb_window_t trayIcon() {
         const auto embedded = embeddedTovaloWindows(x().root());
-        return embedded.empty() ? XCB_WINDOW_NONE : embedded.front();
+        return embedded.empty() ? xcb_window_t{XCB_WINDOW_NONE} : embedded.front();
     }
 
-    // Open menus of tovalo: its override-redirect windows typed as popup menus.
+    // Open menus of tovalo: its override-redirect windows that are not an overlay over some
+    // client's frame.
     std::vector<xcb_window_t> openMenus() {
-        std::vector<xcb_window_t> menus;
-        const xcb_atom_t popup = x().atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-        for (const xcb_window_t window : overlays()) {
-            Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(
-                x().get(),
-                xcb_get_property(x().get(), 0, window, x().atom("_NET_WM_WINDOW_TYPE"),
-                                 XCB_ATOM_ATOM, 0, 8),
-                nullptr));
-            if (!type || type->format != 32) {
-                continue;
+        std::vector<Geometry> frames;
+        for (const xcb_window_t client : session_->clientWindows()) {
+            if (const auto frame = geometryOf(frameOf(client))) {
+                frames.push_back(*frame);
             }
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
-            for (int i = 0; i < xcb_get_property_value_length(type.get()) / 4; ++i) {
-                if (atoms[i] == popup) {
-                    menus.push_back(window);
-                }
+        }
+        std::vector<xcb_window_t> menus;
+        for (const xcb_window_t window : overlays()) {
+            const auto geometry = geometryOf(window);
+            if (geometry && geometry->width > 1 &&
+                std::find(frames.begin(), frames.end(), *geometry) == frames.end()) {
+                menus.push_back(window);
             }
         }
         return menus;

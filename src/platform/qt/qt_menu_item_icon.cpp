@@ -36,8 +36,15 @@ QIcon menuItemIcon(const ImageRef& image, const Size& size) {
     if (source.isNull() || target.isEmpty()) {
         return {};
     }
-    const QPixmap scaled = source.pixmap(target);
-    return scaled.isNull() ? QIcon() : QIcon(scaled);
+    QPixmap pixmap = source.pixmap(target);
+    if (pixmap.isNull()) {
+        return {};
+    }
+    // Icons only ever shrink to the size asked for; a small one is enlarged here.
+    if (pixmap.size() != target) {
+        pixmap = pixmap.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return QIcon(pixmap);
 }
 
 }  // namespace tovalo::qt
