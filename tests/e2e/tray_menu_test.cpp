@@ -246,7 +246,8 @@ TEST_F(TrayMenuTest, UnpinRestoreAllRoundTripsFromTheMenuAndTheShortcut) {
     EXPECT_EQ(run.output, "unpinned 1 window (toggle-all restores them)\n");
     run = ctl({"toggle-all"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(waitFor([&] { return pinnedCount() == 1; })) << run.output;
+    EXPECT_EQ(run.output, "restored 1 window\n");
+    EXPECT_TRUE(waitFor([&] { return overlayCovers(xterm); })) << describeOverlays(xterm);
 }
 
 TEST_F(TrayMenuTest, AShortcutHeldByAnotherProgramStaysWithIt) {

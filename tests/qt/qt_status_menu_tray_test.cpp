@@ -200,7 +200,8 @@ TEST(QtMenuShortcutTest, RecordedCombinationsShowWhatTheirKeysAreOnTheCurrentLay
          "Ctrl+Shift+F5"},
         {recorded(keymap->keyCodeOf(XKB_KEY_a), ModifierFlag::alt | ModifierFlag::super),
          "Meta+Alt+A"},
-        {recorded(keymap->keyCodeOf(XKB_KEY_Page_Up), static_cast<ModifierFlags>(ModifierFlag::control)),
+        {recorded(keymap->keyCodeOf(XKB_KEY_Page_Up),
+                  static_cast<ModifierFlags>(ModifierFlag::control)),
          "Ctrl+PgUp"},
         {{"q", static_cast<ModifierFlags>(ModifierFlag::control), std::nullopt}, "Ctrl+Q"},
         {{"", 0, std::nullopt}, ""},
@@ -240,10 +241,18 @@ TEST_F(QtStatusMenuTest, WithoutATrayHostThereIsNoTray) {
     if (!QtTestDesktop::session()) {
         GTEST_SKIP() << QtTestDesktop::skipReason();
     }
-    // The test desktop runs openbox and no tray host.
+    // The test desktop runs openbox and no tray host: one line says so, however often the item
+    // is shown.
     EXPECT_FALSE(tray_.isTrayAvailable());
     tray_.setImage(StatusItemImage{});
+    ::testing::internal::CaptureStderr();
     tray_.setVisible(true);
+    tray_.setVisible(false);
+    tray_.setVisible(true);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string line = "tovalo: no system tray on this desktop";
+    EXPECT_EQ(said.find(line), 0U) << said;
+    EXPECT_EQ(said.find(line, 1), std::string::npos) << said;
     ASSERT_NE(tray_.trayIcon(), nullptr);
     EXPECT_FALSE(tray_.trayIcon()->icon().isNull());
 }

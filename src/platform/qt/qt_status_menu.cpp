@@ -91,10 +91,13 @@ void QtStatusMenu::setImage(const StatusItemImage& image) {
     if (!tray_) {
         tray_ = std::make_unique<QSystemTrayIcon>();
         tray_->setContextMenu(menu_.get());
-        // A left click opens the same menu as the context click.
+        // A left click opens the same menu as the context click. A click soon after the
+        // previous one arrives as a double click: it opens the menu too.
         connect(tray_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) {
+                    const bool click = reason == QSystemTrayIcon::Trigger ||
+                                       reason == QSystemTrayIcon::DoubleClick;
+                    if (click && !menu_->isVisible()) {
                         popUp(QCursor::pos());
                     }
                 });
