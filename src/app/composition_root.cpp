@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "capture/app_activator.h"
 #include "app/stored_shortcut.h"
+#include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
 #include "pinning/pinned_overlay_view_factory.h"
 
@@ -129,6 +129,29 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
             return provider ? provider->currentContent() : std::nullopt;
         },
     });
+    if (!components_.windowSelection && ports_.selectionSurfaces) {
+        std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
+        windowSelection_ = WindowSelectionController::make({
+            .runtime = ports_.runtime,
+            .screens = ports_.screens,
+            .windowServerInfo = windowServerInfo_,
+            .pickerContent = [weakProvider]() -> std::optional<PickerShareableContent> {
+                auto provider = weakProvider.lock();
+                return provider ? provider->currentPickerContent() : std::nullopt;
+            },
+            .pinnedWindows = pinnedWindowManager_,
+            .workspace = ports_.workspace,
+            .application = ports_.application,
+            .defaultCenter = ports_.defaultCenter,
+            .surfaces = ports_.selectionSurfaces,
+            .translator = ports_.translator,
+            .textMetrics = ports_.textMetrics,
+            // The pinning commands close the main window before they start a selection.
+            .closeMainWindow = {},
+        });
+        components_.windowSelection = windowSelection_;
+    }
+
     buildShell();
 
     appDelegate_ = AppDelegate::create({
@@ -167,8 +190,9 @@ void CompositionRoot::buildShell() {
                 [weakProvider](auto done) {
                     if (auto provider = weakProvider.lock()) {
                         provider->refreshContent(
-                            [done](const std::optional<FilteredShareableContent>& content,
-                                   bool) { done(content); });
+                            [done](const std::optional<FilteredShareableContent>& content, bool) {
+                                done(content);
+                            });
                     }
                 },
             .picker = components_.windowSelection,
@@ -199,29 +223,29 @@ void CompositionRoot::buildShell() {
                         provider->refreshContent(std::move(done));
                     }
                 },
-            .listContext = {
-                .isExcluded = [weakProvider](const SCWindow& window) {
-                    auto provider = weakProvider.lock();
-                    return provider && provider->isExcluded(window);
+            .listContext =
+                {
+                    .isExcluded =
+                        [weakProvider](const SCWindow& window) {
+                            auto provider = weakProvider.lock();
+                            return provider && provider->isExcluded(window);
+                        },
+                    .pinnedDisplayID =
+                        [weakManager](WindowID windowID) -> std::optional<DisplayID> {
+                        auto manager = weakManager.lock();
+                        return manager ? manager->pinnedDisplayID(windowID) : std::nullopt;
+                    },
+                    // Read from the manager once per listing.
+                    .isPinned = {},
                 },
-                .pinnedDisplayID = [weakManager](WindowID windowID) -> std::optional<DisplayID> {
-                    auto manager = weakManager.lock();
-                    return manager ? manager->pinnedDisplayID(windowID) : std::nullopt;
-                },
-                .isPinned = [weakManager](WindowID windowID) {
-                    auto manager = weakManager.lock();
-                    return manager && manager->isPinned(windowID);
-                },
-            },
             .workspace = ports_.workspace,
             .pinnedWindowManager = pinnedWindowManager_,
             .commands = components_.pinningCommands,
             .application = ports_.application,
             .analytics = analytics_,
             .keyboardLayout = ports_.keyboardLayout,
-            .shortcut = [preferences](std::string_view name) {
-                return storedShortcut(*preferences, name);
-            },
+            .shortcut =
+                [preferences](std::string_view name) { return storedShortcut(*preferences, name); },
             .mainWindow = components_.mainWindow,
         });
         components_.statusItem = statusMenuController_;

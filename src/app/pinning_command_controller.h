@@ -30,9 +30,8 @@ class PinningCommandController final
     // Hands fresh content (nullopt on failure) to the callback on the main queue.
     using ContentRefresher =
         std::function<void(std::function<void(const std::optional<FilteredShareableContent>&)>)>;
-    using SelectCallback = std::function<void(const SCWindow& window,
-                                              const std::optional<SCDisplay>& display,
-                                              bool isUnpin)>;
+    using SelectCallback = std::function<void(
+        const SCWindow& window, const std::optional<SCDisplay>& display, bool isUnpin)>;
     using CancelCallback = std::function<void(SelectionCancelReason reason)>;
 
     // Required unless marked.

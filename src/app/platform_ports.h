@@ -29,6 +29,7 @@
 #include "platform/permissions.h"
 #include "platform/platform_window.h"
 #include "platform/screens.h"
+#include "platform/selection_surfaces.h"
 #include "platform/status_menu.h"
 #include "platform/symbol_lookup.h"
 #include "platform/text_metrics.h"
@@ -56,6 +57,9 @@ struct PlatformPorts {
     std::shared_ptr<WindowFactory> windowFactory;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Application> application;
+    // The window picker's full-screen panels and outline. May be absent (a program without the
+    // picker): the root then builds no window selection.
+    std::shared_ptr<SelectionSurfaces> selectionSurfaces;
 
     std::shared_ptr<BundleInfo> bundleInfo;
     std::shared_ptr<OperatingSystemInfo> operatingSystem;

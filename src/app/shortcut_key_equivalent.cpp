@@ -18,30 +18,46 @@ struct NamedKey {
 
 // X11 keycodes of the evdev keyboard.
 constexpr std::array<NamedKey, 35> kNamedKeys{{
-    {36, "\xE2\x86\xA9"},          // Return ↩
-    {22, "\xE2\x8C\xAB"},          // BackSpace ⌫
-    {119, "\xE2\x8C\xA6"},         // Delete ⌦
-    {115, "\xE2\x86\x98"},         // End ↘
-    {9, "\xE2\x8E\x8B"},           // Escape ⎋
-    {146, "?\xE2\x83\x9D"},        // Help ?⃝
-    {110, "\xE2\x86\x96"},         // Home ↖
-    {65, " "},                     // space
-    {23, "\xE2\x87\xA5"},          // Tab ⇥
-    {112, "\xE2\x87\x9E"},         // Prior ⇞
-    {117, "\xE2\x87\x9F"},         // Next ⇟
-    {111, "\xE2\x86\x91"},         // Up ↑
-    {114, "\xE2\x86\x92"},         // Right →
-    {116, "\xE2\x86\x93"},         // Down ↓
-    {113, "\xE2\x86\x90"},         // Left ←
-    {67, "F1"},   {68, "F2"},   {69, "F3"},   {70, "F4"},   {71, "F5"},   {72, "F6"},
-    {73, "F7"},   {74, "F8"},   {75, "F9"},   {76, "F10"},  {95, "F11"},  {96, "F12"},
-    {191, "F13"}, {192, "F14"}, {193, "F15"}, {194, "F16"}, {195, "F17"}, {196, "F18"},
-    {197, "F19"}, {198, "F20"},
+    {36, "\xE2\x86\xA9"},    // Return ↩
+    {22, "\xE2\x8C\xAB"},    // BackSpace ⌫
+    {119, "\xE2\x8C\xA6"},   // Delete ⌦
+    {115, "\xE2\x86\x98"},   // End ↘
+    {9, "\xE2\x8E\x8B"},     // Escape ⎋
+    {146, "?\xE2\x83\x9D"},  // Help ?⃝
+    {110, "\xE2\x86\x96"},   // Home ↖
+    {65, " "},               // space
+    {23, "\xE2\x87\xA5"},    // Tab ⇥
+    {112, "\xE2\x87\x9E"},   // Prior ⇞
+    {117, "\xE2\x87\x9F"},   // Next ⇟
+    {111, "\xE2\x86\x91"},   // Up ↑
+    {114, "\xE2\x86\x92"},   // Right →
+    {116, "\xE2\x86\x93"},   // Down ↓
+    {113, "\xE2\x86\x90"},   // Left ←
+    {67, "F1"},
+    {68, "F2"},
+    {69, "F3"},
+    {70, "F4"},
+    {71, "F5"},
+    {72, "F6"},
+    {73, "F7"},
+    {74, "F8"},
+    {75, "F9"},
+    {76, "F10"},
+    {95, "F11"},
+    {96, "F12"},
+    {191, "F13"},
+    {192, "F14"},
+    {193, "F15"},
+    {194, "F16"},
+    {195, "F17"},
+    {196, "F18"},
+    {197, "F19"},
+    {198, "F20"},
 }};
 
 constexpr KeyCode kSpaceKeyCode = 65;
-constexpr std::array<KeyCode, 20> kFunctionKeyCodes{67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
-                                                   95, 96, 191, 192, 193, 194, 195, 196, 197, 198};
+constexpr std::array<KeyCode, 20> kFunctionKeyCodes{67, 68, 69,  70,  71,  72,  73,  74,  75,  76,
+                                                    95, 96, 191, 192, 193, 194, 195, 196, 197, 198};
 constexpr char32_t kF1FunctionKeyCharacter = 0xF704;
 
 std::size_t characterCount(std::string_view text) {

@@ -52,8 +52,8 @@ StatusMenuItem& StatusMenuController::togglePinnedMenuItem() {
 
 StatusMenuItem& StatusMenuController::windowListMenuItem() {
     if (!windowListMenuItem_) {
-        windowListMenuItem_ = StatusMenuItem{
-            .title = deps_.translator->translate("StatusMenu", "Window List")};
+        windowListMenuItem_ =
+            StatusMenuItem{.title = deps_.translator->translate("StatusMenu", "Window List")};
     }
     return *windowListMenuItem_;
 }
@@ -183,17 +183,27 @@ void StatusMenuController::updateShortcutKeyEquivalents() {
     publishMenu();
 }
 
-std::vector<WindowListEntry> StatusMenuController::entriesOf(
+StatusMenuController::Listing StatusMenuController::listingOf(
     const FilteredShareableContent& content) const {
-    return WindowListUtilities::entries(content.displays, content.windows, deps_.listContext);
+    Listing listing;
+    // One copy of the registry per listing, not one per window looked up.
+    for (const auto& [windowID, entry] : deps_.pinnedWindowManager->pinnedWindows().get()) {
+        listing.pinned.insert(windowID);
+    }
+    const std::set<WindowID>& pinned = listing.pinned;
+    auto isPinned = [&pinned](WindowID windowID) { return pinned.contains(windowID); };
+    WindowListContext context = deps_.listContext;
+    context.isPinned = isPinned;
+    listing.entries = WindowListUtilities::entries(content.displays, content.windows, context);
+    listing.signature = windowListSignature(listing.entries, isPinned);
+    return listing;
 }
 
 void StatusMenuController::refreshWindowListMenu() {
     if (auto content = deps_.currentContent ? deps_.currentContent() : std::nullopt) {
-        auto entries = entriesOf(*content);
-        auto signature = windowListSignature(entries, deps_.listContext.isPinned);
-        if (!lastWindowListSignature_ || *lastWindowListSignature_ != signature) {
-            rebuildWindowListMenu(entries, std::move(signature));
+        Listing listing = listingOf(*content);
+        if (!lastWindowListSignature_ || *lastWindowListSignature_ != listing.signature) {
+            rebuildWindowListMenu(std::move(listing));
         }
     } else {
         showWindowListPlaceholder();
@@ -222,10 +232,9 @@ void StatusMenuController::finishWindowListRefresh(
         lastWindowListSignature_.reset();
         return;
     }
-    auto entries = entriesOf(*content);
-    auto signature = windowListSignature(entries, deps_.listContext.isPinned);
-    if (changed || !lastWindowListSignature_ || *lastWindowListSignature_ != signature) {
-        rebuildWindowListMenu(entries, std::move(signature));
+    Listing listing = listingOf(*content);
+    if (changed || !lastWindowListSignature_ || *lastWindowListSignature_ != listing.signature) {
+        rebuildWindowListMenu(std::move(listing));
     }
 }
 
@@ -235,8 +244,8 @@ void StatusMenuController::showWindowListPlaceholder() {
     publishMenu();
 }
 
-void StatusMenuController::rebuildWindowListMenu(const std::vector<WindowListEntry>& entries,
-                                                 WindowListSignature signature) {
+void StatusMenuController::rebuildWindowListMenu(Listing listing) {
+    const std::vector<WindowListEntry>& entries = listing.entries;
     const bool enabled = entries.empty() || deps_.commands->hasPinningPermissions();
     const Workspace& workspace = *deps_.workspace;
     auto built = windowListMenu_.build(
@@ -244,11 +253,12 @@ void StatusMenuController::rebuildWindowListMenu(const std::vector<WindowListEnt
         [&workspace](const SCWindow& window) {
             return WindowListUtilities::presentation(window, workspace);
         },
-        deps_.listContext.isPinned, enabled, nextWindowItemID_);
+        [&listing](WindowID windowID) { return listing.pinned.contains(windowID); }, enabled,
+        nextWindowItemID_);
     nextWindowItemID_ += entries.size();
     windowListSubmenu_ = std::move(built.menu);
     windowPayloads_ = std::move(built.payloads);
-    lastWindowListSignature_ = std::move(signature);
+    lastWindowListSignature_ = std::move(listing.signature);
     ++rebuildCount_;
     publishMenu();
 }

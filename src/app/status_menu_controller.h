@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,8 @@ class StatusMenuController final : public StatusItemController,
         std::shared_ptr<NotificationCenter> defaultCenter;
         ContentReader currentContent;
         ContentRefresher refreshContent;
+        // Exclusions and pinned displays; whether a window is pinned is read from the manager,
+        // once per listing.
         WindowListContext listContext;
         // Application names and icons of the listed windows.
         std::shared_ptr<const Workspace> workspace;
@@ -122,10 +125,15 @@ class StatusMenuController final : public StatusItemController,
 
     void finishWindowListRefresh(const std::optional<FilteredShareableContent>& content,
                                  bool changed);
-    void rebuildWindowListMenu(const std::vector<WindowListEntry>& entries,
-                               WindowListSignature signature);
+    // What a listing of the content shows, with the pinned windows read once.
+    struct Listing {
+        std::set<WindowID> pinned;
+        std::vector<WindowListEntry> entries;
+        WindowListSignature signature;
+    };
+    Listing listingOf(const FilteredShareableContent& content) const;
+    void rebuildWindowListMenu(Listing listing);
     void showWindowListPlaceholder();
-    std::vector<WindowListEntry> entriesOf(const FilteredShareableContent& content) const;
     void handleStatusBarWindowSelection(StatusMenuItemID id);
     void track(const char* event, ValueMap properties) const;
     // Hands the whole menu to the port.

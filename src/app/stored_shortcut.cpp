@@ -83,8 +83,7 @@ std::optional<KeyCombination> parseShortcut(std::string_view text) {
     return combination;
 }
 
-std::optional<KeyCombination> storedShortcut(const PreferencesStore& store,
-                                             std::string_view name) {
+std::optional<KeyCombination> storedShortcut(const PreferencesStore& store, std::string_view name) {
     auto text = store.stringValue(shortcutPreferenceKey(name));
     return text ? parseShortcut(*text) : std::nullopt;
 }

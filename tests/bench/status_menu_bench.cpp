@@ -20,7 +20,7 @@
 namespace tovalo {
 namespace {
 
-constexpr int kWindowCount = 200;
+constexpr std::size_t kWindowCount = 200;
 
 class AlwaysPermitted final : public PinningCommands {
   public:
@@ -35,14 +35,15 @@ class AlwaysPermitted final : public PinningCommands {
 // 200 windows of one application with long titles, every tenth pinned.
 struct MenuWorld {
     MenuWorld() {
-        for (int index = 0; index < kWindowCount; ++index) {
+        for (std::size_t index = 0; index < kWindowCount; ++index) {
             const std::string title = "Quarterly report draft number " + std::to_string(index) +
                                       " with a title far longer than the menu allows";
             content.windows.push_back(
-                world.openEditorWindow(title, Rect{10.0 + index, 10.0 + index, 400, 300}));
+                world.openEditorWindow(title, Rect{10.0 + static_cast<double>(index),
+                                                   10.0 + static_cast<double>(index), 400, 300}));
         }
         content.displays = {world.primaryDisplay()};
-        for (int index = 0; index < kWindowCount; index += 10) {
+        for (std::size_t index = 0; index < kWindowCount; index += 10) {
             world.manager->present(content.windows[index], content.displays[0]);
         }
         controller->configureStatusItem();
