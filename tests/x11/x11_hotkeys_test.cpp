@@ -146,6 +146,35 @@ TEST_F(X11HotkeysTest, FiresOncePerReleaseWhateverTheFocusAndLockState) {
     EXPECT_TRUE(grabs(*other, key(XKB_KEY_k), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 }
 
+TEST_F(X11HotkeysTest, HoldingTheKeysIsOneRelease) {
+    int fired = 0;
+    ASSERT_TRUE(hotkeys_
+                    ->registerHotkey({key(XKB_KEY_r), ModifierFlag::control | ModifierFlag::alt},
+                                     [&] { ++fired; })
+                    .id);
+    // Count what the server sends while the keys are held: auto-repeat presses of the key.
+    int presses = 0;
+    int releases = 0;
+    auto count = events_->subscribeAll([&](const xcb_generic_event_t& event) {
+        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        const std::uint8_t type = event.response_type & 0x7f;
+        if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) &&
+            key.detail == keymap_->keyCodeOf(XKB_KEY_r)) {
+            (type == XCB_KEY_PRESS ? presses : releases) += 1;
+        }
+    });
+    run({"xdotool", "keydown", "ctrl+alt+r"});
+    if (!pumpUntil([&] { return presses >= 3; }, 5s)) {
+        run({"xdotool", "keyup", "ctrl+alt+r"});
+        GTEST_SKIP() << "this server does not repeat held keys";
+    }
+    run({"xdotool", "keyup", "ctrl+alt+r"});
+    ASSERT_TRUE(pumpUntil([&] { return fired >= 1; }, 5s));
+    settle();
+    EXPECT_EQ(fired, 1) << presses << " presses, " << releases << " releases";
+    EXPECT_EQ(releases, 1) << "auto-repeat sent releases while the key was held";
+}
+
 TEST_F(X11HotkeysTest, RefusesWhatIsHeldAndLeavesNoPartialGrab) {
     auto other = otherClient();
     const KeyCode j = key(XKB_KEY_j);
