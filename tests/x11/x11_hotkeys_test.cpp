@@ -219,6 +219,27 @@ TEST_F(X11HotkeysTest, RefusesWhatIsHeldAndLeavesNoPartialGrab) {
     }
 }
 
+TEST_F(X11HotkeysTest, GrabsFollowNumLockToItsNewModifierBit) {
+    int fired = 0;
+    ASSERT_TRUE(hotkeys_
+                    ->registerHotkey({key(XKB_KEY_n), ModifierFlag::control | ModifierFlag::alt},
+                                     [&] { ++fired; })
+                    .id);
+    const auto controlAltMod3 =
+        static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_3);
+    auto other = otherClient();
+    // NumLock moves from Mod2 to Mod3, as some keymaps have it.
+    ASSERT_EQ(run({"xmodmap", "-e", "clear mod2", "-e", "add mod3 = Num_Lock"}).exitCode, 0);
+    const bool moved = pumpUntil([&] { return keymap_->numLockMask() == XCB_MOD_MASK_3; }, 5s);
+    // The grabs followed: the NumLock variant under the new bit is held.
+    const bool taken = moved && !grabs(*other, key(XKB_KEY_n), controlAltMod3);
+    run({"xmodmap", "-e", "clear mod3", "-e", "add mod2 = Num_Lock"});
+    pumpUntil([&] { return keymap_->numLockMask() == XCB_MOD_MASK_2; }, 5s);
+    EXPECT_TRUE(moved) << "the keymap did not see NumLock move";
+    EXPECT_TRUE(taken) << "the grab was not renewed for NumLock's new bit";
+    EXPECT_TRUE(pressAndWait("ctrl+alt+n", fired, 1));
+}
+
 TEST_F(X11HotkeysTest, KeymapTellsWhatKeysTypeOnTheCurrentLayout) {
     const KeyCode y = key(XKB_KEY_y);
     EXPECT_EQ(keymap_->character(key(XKB_KEY_a)), "a");
