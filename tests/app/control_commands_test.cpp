@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_harness.h"
+#include "app/history_toggle.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
@@ -245,33 +246,11 @@ TEST_F(ControlCommandsTest, UnpinAllReportsWhatItUnpinned) {
     EXPECT_TRUE(run<std::vector<WindowID>>([&](auto done) { commands->unpinAll(done); }).empty());
 }
 
-// The pinning commands as far as toggle-all needs them: the manager's own unpin-all / restore.
-class HistoryToggle final : public PinningCommands {
-  public:
-    explicit HistoryToggle(std::shared_ptr<PinnedWindowManager> manager)
-        : manager_(std::move(manager)) {}
-
-    bool hasPinningPermissions() const override { return true; }
-    void startSelectionFromShortcut() override {}
-    void startSelectionFromMenu() override {}
-    void startSelectionFromMainView() override {}
-    void togglePinnedWindowsFromMenu() override {}
-    void togglePinnedWindows(const std::string& source) override {
-        sources.push_back(source);
-        manager_->toggleAllWindows();
-    }
-
-    std::vector<std::string> sources;
-
-  private:
-    std::shared_ptr<PinnedWindowManager> manager_;
-};
-
 TEST_F(ControlCommandsTest, ToggleAllUnpinsAndRestoresAndIsRefusedWithoutPermission) {
     using Outcome = ControlResult<ControlCommands::ToggleAllOutcome>;
     const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
     const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
-    auto toggle = std::make_shared<HistoryToggle>(app.root->pinnedWindowManager());
+    auto toggle = std::make_shared<testing::HistoryToggle>(app.root->pinnedWindowManager());
     auto permissions = std::make_shared<sim::SimPermissions>();
     commands = makeCommands(toggle, permissions);
     const auto toggleAll = [&] {
