@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_harness.h"
-#include "app/history_toggle.h"
+#include "app/control_commands_support.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
@@ -33,15 +33,8 @@ class ControlCommandsTest : public ::testing::Test {
     std::shared_ptr<ControlCommands> makeCommands(
         std::shared_ptr<PinningCommands> pinningCommands = nullptr,
         std::shared_ptr<Permissions> permissions = nullptr) {
-        return ControlCommands::create({
-            .runtime = app.runtime,
-            .pinnedWindowManager = app.root->pinnedWindowManager(),
-            .captureContextProvider = app.root->captureContextProvider(),
-            .windowServerInfo = app.root->windowServerInfo(),
-            .bundleInfo = app.root->ports().bundleInfo,
-            .pinningCommands = std::move(pinningCommands),
-            .permissions = std::move(permissions),
-        });
+        return testing::makeControlCommands(app, std::move(pinningCommands),
+                                            std::move(permissions));
     }
 
     // A pin leaves the overlay's placement queued for 0.1 s later; that job holds the panel,

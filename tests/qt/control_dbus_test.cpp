@@ -28,7 +28,7 @@
 
 #include "app/app_harness.h"
 #include "app/control_commands.h"
-#include "app/history_toggle.h"
+#include "app/control_commands_support.h"
 #include "platform/qt/ctl_client.h"
 #include "platform/qt/qt_control_service.h"
 #include "platform/sim/sim_permissions.h"
@@ -236,15 +236,8 @@ class ControlDBusTest : public ::testing::Test {
     std::shared_ptr<ControlCommands> makeCommands(
         std::shared_ptr<PinningCommands> pinningCommands = nullptr,
         std::shared_ptr<Permissions> permissions = nullptr) {
-        return ControlCommands::create({
-            .runtime = app.runtime,
-            .pinnedWindowManager = app.root->pinnedWindowManager(),
-            .captureContextProvider = app.root->captureContextProvider(),
-            .windowServerInfo = app.root->windowServerInfo(),
-            .bundleInfo = app.root->ports().bundleInfo,
-            .pinningCommands = std::move(pinningCommands),
-            .permissions = std::move(permissions),
-        });
+        return tovalo::testing::makeControlCommands(app, std::move(pinningCommands),
+                                                    std::move(permissions));
     }
 
     QDBusConnection connect() {
