@@ -259,7 +259,10 @@ int runDesktopProgram(int argc, char** argv) {
     ports.analyticsToken = telemetry.analyticsToken;
 
     AppComponents components;
-    components.windowSelection = std::make_shared<UnavailableWindowSelection>(runtime);
+    // Until the picker's surfaces exist in this program, its commands end at once as cancelled.
+    if (!ports.selectionSurfaces) {
+        components.windowSelection = std::make_shared<UnavailableWindowSelection>(runtime);
+    }
     auto root = std::make_unique<CompositionRoot>(ports, components);
     auto delegate = root->appDelegate();
 
