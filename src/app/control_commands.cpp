@@ -1,6 +1,7 @@
 #include "app/control_commands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -74,33 +75,48 @@ void ControlCommands::unpinAll(UnpinAllCompletion completion) {
     });
 }
 
-void ControlCommands::toggleAll(ToggleCompletion completion) {
-    onMainQueue([completion = std::move(completion)](ControlCommands& self) {
-        const auto& commands = self.deps_.pinningCommands;
-        if (!commands || !commands->hasPinningPermissions()) {
-            completion(ControlResult<ToggleOutcome>::failure(
-                ControlError{ControlErrorCode::notPermitted,
-                             "pinning needs screen recording and accessibility (a compositing X "
-                             "server and a window manager)"}));
+void ControlCommands::toggleAll(ToggleAllCompletion completion) {
+    onMainQueue([completion = std::move(completion)](ControlCommands& self) mutable {
+        using Result = ControlResult<ToggleAllOutcome>;
+        if (!self.deps_.pinningCommands) {
+            completion(Result::failure(ControlError{
+                ControlErrorCode::unavailable, "unpinning and restoring all is not available"}));
             return;
         }
-        auto pinnedIDs = [&self] {
-            std::vector<WindowID> ids;
-            for (const auto& [windowID, entry] :
-                 self.deps_.pinnedWindowManager->pinnedWindows().get()) {
-                ids.push_back(windowID);
+        if (const auto& permissions = self.deps_.permissions) {
+            const bool screen = permissions->isScreenRecordingGranted();
+            const bool accessibility = permissions->isAccessibilityGranted();
+            if (!screen || !accessibility) {
+                completion(Result::failure(ControlError{
+                    ControlErrorCode::notPermitted,
+                    std::string("pinning is not permitted here: ") +
+                        (!screen ? "the X server cannot capture windows (it needs Composite, "
+                                   "DAMAGE and RENDER)"
+                                 : "no EWMH window manager is running")}));
+                return;
             }
-            return ids;
-        };
-        auto before = pinnedIDs();
-        // On the main thread the manager unpins and pins at once.
-        commands->togglePinnedWindows("ctl");
-        if (!before.empty()) {
-            completion(ControlResult<ToggleOutcome>::success({false, std::move(before)}));
-        } else {
-            completion(ControlResult<ToggleOutcome>::success({true, pinnedIDs()}));
         }
+        auto before = self.pinnedIDs();
+        self.deps_.pinningCommands->togglePinnedWindows("ctl");
+        // Restored windows are presented on the main queue; they are all there a turn later.
+        self.onMainQueue([before = std::move(before),
+                          completion = std::move(completion)](ControlCommands& later) {
+            const auto after = later.pinnedIDs();
+            ToggleAllOutcome outcome;
+            std::ranges::set_difference(before, after, std::back_inserter(outcome.unpinned));
+            std::ranges::set_difference(after, before, std::back_inserter(outcome.restored));
+            completion(Result::success(std::move(outcome)));
+        });
     });
+}
+
+std::vector<WindowID> ControlCommands::pinnedIDs() const {
+    std::vector<WindowID> ids;
+    for (const auto& [windowID, entry] : deps_.pinnedWindowManager->pinnedWindows().get()) {
+        ids.push_back(windowID);
+    }
+    std::ranges::sort(ids);
+    return ids;
 }
 
 void ControlCommands::status(StatusCompletion completion) {

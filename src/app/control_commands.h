@@ -1,10 +1,10 @@
 #pragma once
 
 // The behaviour behind the control interface that scripts reach from outside the process: list
-// the windows, pin and unpin one, unpin all, and report the status. It drives the same pinned
-// window manager as the interface and reads windows from the same shareable content provider, so
-// a window pinned from a script is pinned exactly as one chosen in the picker. Owned by whoever
-// serves the control interface; the front end (the D-Bus service) only translates.
+// the windows, pin and unpin one, unpin all, unpin or restore all, and report the status. It drives
+// the same pinned window manager as the interface and reads windows from the same shareable content
+// provider, so a window pinned from a script is pinned exactly as one chosen in the picker. Owned
+// by whoever serves the control interface; the front end (the D-Bus service) only translates.
 //
 // Every call is safe from any thread and returns at once; its completion runs later on the main
 // queue, exactly once, never inside the call. Completions of calls still running when the
@@ -27,12 +27,13 @@
 #include "capture/window_server_info.h"
 #include "pinning/pinned_window_manager.h"
 #include "platform/bundle_info.h"
+#include "platform/permissions.h"
 
 namespace tovalo {
 
 class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
   public:
-    // All required.
+    // All required except where marked optional.
     struct Dependencies {
         std::shared_ptr<DispatchRuntime> runtime;
         std::shared_ptr<PinnedWindowManager> pinnedWindowManager;
@@ -42,17 +43,11 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::shared_ptr<WindowServerInfo> windowServerInfo;
         // The version for "status".
         std::shared_ptr<BundleInfo> bundleInfo;
-        // Optional: the unpin/restore-all toggle with its permission gate; without it
-        // "toggle-all" is refused.
+        // Optional: runs "toggle-all" as the shortcut and the menu do (absent: it fails as
+        // unavailable).
         std::shared_ptr<PinningCommands> pinningCommands{};
-    };
-
-    // What "toggle-all" did: unpinned the windows, or restored them; in ascending ID order.
-    struct ToggleOutcome {
-        bool restored = false;
-        std::vector<WindowID> windows;
-
-        friend bool operator==(const ToggleOutcome&, const ToggleOutcome&) = default;
+        // Optional: "toggle-all" is refused without both grants (absent: granted).
+        std::shared_ptr<Permissions> permissions{};
     };
 
     enum class PinOutcome {
@@ -67,7 +62,12 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     // The windows that were unpinned, in ascending ID order.
     using UnpinAllCompletion = std::function<void(std::vector<WindowID>)>;
     using StatusCompletion = std::function<void(ControlStatus)>;
-    using ToggleCompletion = std::function<void(ControlResult<ToggleOutcome>)>;
+    // What a toggle-all changed, each in ascending ID order: at most one of them is non-empty.
+    struct ToggleAllOutcome {
+        std::vector<WindowID> unpinned;
+        std::vector<WindowID> restored;
+    };
+    using ToggleAllCompletion = std::function<void(ControlResult<ToggleAllOutcome>)>;
 
     static std::shared_ptr<ControlCommands> create(Dependencies dependencies);
 
@@ -91,12 +91,12 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     // Unpins every pinned window.
     void unpinAll(UnpinAllCompletion completion);
 
-    void status(StatusCompletion completion);
+    // Unpins every pinned window and remembers them, or (with none pinned) restores those of the
+    // last unpin-all with their settings: the pinning commands' toggle with source "ctl". Fails
+    // with notPermitted when a permission is missing (nothing changes then).
+    void toggleAll(ToggleAllCompletion completion);
 
-    // The "Unpin/Restore All Windows" command: with windows pinned, unpins them all and
-    // remembers them; with none, restores the remembered ones. Fails with notPermitted without
-    // both permissions.
-    void toggleAll(ToggleCompletion completion);
+    void status(StatusCompletion completion);
 
   private:
     explicit ControlCommands(Dependencies dependencies);
@@ -106,6 +106,8 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         const std::optional<FilteredShareableContent>& content) const;
     ControlResult<PinOutcome> pinFrom(WindowID windowID,
                                       const std::optional<FilteredShareableContent>& content);
+    // The pinned windows' IDs, ascending.
+    std::vector<WindowID> pinnedIDs() const;
     // Why a window missing from the capturable ones cannot be pinned: one of this program's
     // overlays, the desktop, some other window that cannot be captured, or no window at all.
     ControlError whyNotCapturable(WindowID windowID) const;

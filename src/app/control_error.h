@@ -17,9 +17,10 @@ enum class ControlErrorCode {
     notPinned,
     // The windows could not be read (screen capture unavailable or declined, no display).
     contentUnavailable,
-    // Pinning is refused: screen recording or accessibility is missing (on X11: no compositing
-    // support, or no EWMH window manager).
+    // Pinning lacks a permission (screen recording or accessibility).
     notPermitted,
+    // The command needs a part of the program this build or run has not got.
+    unavailable,
 };
 
 struct ControlError {

@@ -1,14 +1,10 @@
 #include "main/desktop_program.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QMenu>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
 #include "main/display_check.h"
+#include "main/unavailable_window_selection.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
@@ -39,6 +36,7 @@
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
 #include "platform/qt/qt_quit_signals.h"
+#include "platform/qt/qt_status_menu.h"
 #include "platform/qt/qt_symbol_lookup.h"
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_text_metrics.h"
@@ -52,6 +50,9 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop_entry_index.h"
 #include "platform/x11/x11_event_source.h"
+#include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_keymap.h"
+#include "platform/x11/x11_permissions.h"
 #include "platform/x11/x11_screens.h"
 #include "platform/x11/x11_window_server.h"
 #include "platform/x11/x11_workspace.h"
@@ -242,10 +243,27 @@ int runDesktopProgram(int argc, char** argv) {
     ports.hasher = std::make_shared<OpenSslHasher>();
     ports.hardwareIdentity = std::make_shared<MachineIdIdentity>();
     ports.uncaughtExceptionHooks = std::make_shared<TerminateHandlerHooks>();
+    ports.permissions = std::make_shared<x11::X11Permissions>(connection);
+    // Without XKB there are no global shortcuts; everything else works.
+    Error keymapError;
+    auto keymap = x11::Keymap::load(connection, &keymapError);
+    if (keymap) {
+        ports.hotkeys = std::make_shared<x11::X11Hotkeys>(events, keymap);
+        ports.keyboardLayout = keymap;
+    } else {
+        fail("global shortcuts are unavailable: " + keymapError.description);
+    }
+    auto statusMenu = std::make_shared<qt::QtStatusMenu>(keymap);
+    ports.statusMenu = statusMenu;
     ports.errorReportingDsn = telemetry.errorReportingDsn;
     ports.analyticsToken = telemetry.analyticsToken;
 
-    auto root = std::make_unique<CompositionRoot>(ports, AppComponents{});
+    AppComponents components;
+    // Until the picker's surfaces exist in this program, its commands end at once as cancelled.
+    if (!ports.selectionSurfaces) {
+        components.windowSelection = std::make_shared<UnavailableWindowSelection>(runtime);
+    }
+    auto root = std::make_unique<CompositionRoot>(ports, components);
     auto delegate = root->appDelegate();
 
     auto commands = ControlCommands::create({
@@ -254,7 +272,8 @@ int runDesktopProgram(int argc, char** argv) {
         .captureContextProvider = root->captureContextProvider(),
         .windowServerInfo = root->windowServerInfo(),
         .bundleInfo = bundleInfo,
-        .pinningCommands = root->components().pinningCommands,
+        .pinningCommands = root->pinningCommandController(),
+        .permissions = ports.permissions,
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,
@@ -277,22 +296,6 @@ int runDesktopProgram(int argc, char** argv) {
         case qt::QtControlService::Registration::unavailable:
             TOVALO_DEBUG_LOG("App", "no session bus: running without the control interface");
             break;
-    }
-
-    // A minimal tray until the status item exists: the main window is not built yet.
-    QSystemTrayIcon tray(QIcon::fromTheme("view-pin", QIcon::fromTheme("window-new")));
-    QMenu trayMenu;
-    QAction* showMain = trayMenu.addAction("Show Main Window");
-    showMain->setEnabled(false);
-    trayMenu.addSeparator();
-    QAction* quit = trayMenu.addAction("Quit");
-    QObject::connect(quit, &QAction::triggered, [application] { application->terminate(); });
-    tray.setContextMenu(&trayMenu);
-    tray.setToolTip("Tovalo");
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray.show();
-    } else {
-        TOVALO_DEBUG_LOG("App", "no system tray: quit with `tovalo ctl quit` or SIGTERM");
     }
 
     // Every way out runs this once: the tray, `tovalo ctl quit`, a signal, the session's end.

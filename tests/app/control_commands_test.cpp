@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/app_harness.h"
+#include "app/control_commands_support.h"
+#include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
 namespace tovalo {
@@ -23,9 +25,16 @@ class ControlCommandsTest : public ::testing::Test {
   protected:
     ControlCommandsTest() {
         app.launch();
-        commands = app.controlCommands();
+        commands = makeCommands();
         editor = app.desktop->launchApp("org.example.Editor", "Editor");
         browser = app.desktop->launchApp("org.example.Browser", "Browser");
+    }
+
+    std::shared_ptr<ControlCommands> makeCommands(
+        std::shared_ptr<PinningCommands> pinningCommands = nullptr,
+        std::shared_ptr<Permissions> permissions = nullptr) {
+        return testing::makeControlCommands(app, std::move(pinningCommands),
+                                            std::move(permissions));
     }
 
     // A pin leaves the overlay's placement queued for 0.1 s later; that job holds the panel,
@@ -230,6 +239,60 @@ TEST_F(ControlCommandsTest, UnpinAllReportsWhatItUnpinned) {
     EXPECT_TRUE(run<std::vector<WindowID>>([&](auto done) { commands->unpinAll(done); }).empty());
 }
 
+TEST_F(ControlCommandsTest, ToggleAllUnpinsAndRestoresAndIsRefusedWithoutPermission) {
+    using Outcome = ControlResult<ControlCommands::ToggleAllOutcome>;
+    const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+    const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
+    auto toggle = std::make_shared<testing::HistoryToggle>(app.root->pinnedWindowManager());
+    auto permissions = std::make_shared<sim::SimPermissions>();
+    commands = makeCommands(toggle, permissions);
+    const auto toggleAll = [&] {
+        return run<Outcome>([&](auto done) { commands->toggleAll(done); });
+    };
+    ASSERT_TRUE(pin(docs).ok());
+    ASSERT_TRUE(pin(notes).ok());
+    const std::vector<WindowID> both =
+        notes < docs ? std::vector<WindowID>{notes, docs} : std::vector<WindowID>{docs, notes};
+
+    const auto unpinned = toggleAll();
+    ASSERT_TRUE(unpinned.ok());
+    EXPECT_EQ(unpinned.value().unpinned, both);
+    EXPECT_TRUE(unpinned.value().restored.empty());
+    EXPECT_FALSE(isPinned(notes) || isPinned(docs));
+
+    // Refused, saying which grant is missing; nothing is restored.
+    struct Case {
+        bool screenRecording;
+        bool accessibility;
+        const char* names;
+    };
+    for (const Case& c : {Case{false, true, "capture"}, Case{true, false, "window manager"}}) {
+        permissions->setScreenRecordingGranted(c.screenRecording);
+        permissions->setAccessibilityGranted(c.accessibility);
+        const auto refused = toggleAll();
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, ControlErrorCode::notPermitted);
+        EXPECT_NE(refused.error().message.find(c.names), std::string::npos)
+            << refused.error().message;
+    }
+    EXPECT_FALSE(isPinned(notes) || isPinned(docs));
+    permissions->setScreenRecordingGranted(true);
+    permissions->setAccessibilityGranted(true);
+
+    const auto restored = toggleAll();
+    ASSERT_TRUE(restored.ok());
+    EXPECT_TRUE(restored.value().unpinned.empty());
+    EXPECT_EQ(restored.value().restored, both);
+    EXPECT_TRUE(isPinned(notes) && isPinned(docs));
+    EXPECT_EQ(toggle->sources, (std::vector<std::string>{"ctl", "ctl"}));
+
+    // Without the pinning commands it cannot run at all.
+    commands = makeCommands();
+    const auto missing = toggleAll();
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ControlErrorCode::unavailable);
+}
+
 TEST_F(ControlCommandsTest, StatusReportsTheVersionAndThePinnedWindows) {
     const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
     const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
@@ -254,62 +317,6 @@ TEST_F(ControlCommandsTest, CompletionsOfReleasedCommandsAreDropped) {
 
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(isPinned(notes));
-}
-
-}  // namespace
-}  // namespace tovalo
-
-namespace tovalo {
-namespace {
-
-// "toggle-all" through the pinning commands the root builds over simulated permissions.
-class ControlToggleAllTest : public ::testing::Test {
-  protected:
-    ControlToggleAllTest() {
-        app.realShell = true;
-        editor = app.desktop->launchApp("org.example.Editor", "Editor");
-        notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
-        app.launch();
-        commands = app.controlCommands();
-    }
-    ~ControlToggleAllTest() override { app.runtime->advanceBy(seconds(1)); }
-
-    ControlResult<ControlCommands::ToggleOutcome> toggle() {
-        std::optional<ControlResult<ControlCommands::ToggleOutcome>> result;
-        commands->toggleAll([&](auto outcome) { result.emplace(std::move(outcome)); });
-        app.runtime->runUntilIdle();
-        EXPECT_TRUE(result.has_value());
-        return std::move(*result);
-    }
-
-    AppHarness app;
-    std::shared_ptr<sim::SimRunningApplication> editor;
-    WindowID notes = 0;
-    std::shared_ptr<ControlCommands> commands;
-};
-
-TEST_F(ControlToggleAllTest, UnpinsAndRemembersThenRestores) {
-    std::optional<ControlResult<ControlCommands::PinOutcome>> pinned;
-    commands->pin(notes, [&](auto outcome) { pinned.emplace(std::move(outcome)); });
-    app.runtime->runUntilIdle();
-    ASSERT_TRUE(pinned && pinned->ok());
-
-    auto unpinned = toggle();
-    ASSERT_TRUE(unpinned.ok());
-    EXPECT_EQ(unpinned.value(), (ControlCommands::ToggleOutcome{false, {notes}}));
-    EXPECT_FALSE(app.root->pinnedWindowManager()->isPinned(notes));
-
-    auto restored = toggle();
-    ASSERT_TRUE(restored.ok());
-    EXPECT_EQ(restored.value(), (ControlCommands::ToggleOutcome{true, {notes}}));
-    EXPECT_TRUE(app.root->pinnedWindowManager()->isPinned(notes));
-}
-
-TEST_F(ControlToggleAllTest, IsRefusedWithoutBothPermissions) {
-    app.permissions->setScreenRecordingGranted(false);
-    auto result = toggle();
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().code, ControlErrorCode::notPermitted);
 }
 
 }  // namespace

@@ -28,8 +28,10 @@
 
 #include "app/app_harness.h"
 #include "app/control_commands.h"
+#include "app/control_commands_support.h"
 #include "platform/qt/ctl_client.h"
 #include "platform/qt/qt_control_service.h"
+#include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 #include "support/temp_dir.h"
 
@@ -165,6 +167,7 @@ TEST(CtlCommandLineTest, BadCommandLinesPrintTheUsageAndExitTwoWithoutCallingAny
         {"pin", "1", "2"},
         {"list", "extra"},
         {"unpin-all", "1"},
+        {"toggle-all", "now"},
         {"quit", "now"},
         {"pin", "1\x1b[2J"},
         {"\x1b]0;owned\x07"},
@@ -209,12 +212,10 @@ class ControlDBusTest : public ::testing::Test {
         pump_ = QObject::connect(QAbstractEventDispatcher::instance(),
                                  &QAbstractEventDispatcher::aboutToBlock,
                                  [runtime = app.runtime] { runtime->runUntilIdle(); });
-        // The root's own pinning commands, so "toggle-all" runs the real toggle.
-        app.realShell = true;
         app.launch();
         editor = app.desktop->launchApp("org.example.Editor", "Editor");
         browser = app.desktop->launchApp("org.example.Browser", "Browser");
-        commands = app.controlCommands();
+        commands = makeCommands();
         service = startService();
         ASSERT_EQ(service->registerOnBus(), QtControlService::Registration::registered);
         client = connect();
@@ -230,6 +231,13 @@ class ControlDBusTest : public ::testing::Test {
         for (const auto& name : connectionNames_) {
             QDBusConnection::disconnectFromBus(name);
         }
+    }
+
+    std::shared_ptr<ControlCommands> makeCommands(
+        std::shared_ptr<PinningCommands> pinningCommands = nullptr,
+        std::shared_ptr<Permissions> permissions = nullptr) {
+        return tovalo::testing::makeControlCommands(app, std::move(pinningCommands),
+                                                    std::move(permissions));
     }
 
     QDBusConnection connect() {
@@ -357,28 +365,6 @@ TEST_F(ControlDBusTest, PinUnpinUnpinAllAndStatusDriveTheProgramsPinnedWindows) 
     EXPECT_EQ(run.out, "version: 1.0.0\npinned: 0\npinned ids:\n");
 }
 
-TEST_F(ControlDBusTest, ToggleAllUnpinsAndRemembersThenRestoresAndIsRefusedWithoutPermission) {
-    const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
-    ASSERT_EQ(ctl({"pin", std::to_string(notes)}).code, CtlExitCode::ok);
-
-    auto run = ctl({"toggle-all"});
-    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
-    EXPECT_EQ(run.out, "unpinned 1 window\n");
-    EXPECT_FALSE(isPinned(notes));
-
-    run = ctl({"toggle-all"});
-    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
-    EXPECT_EQ(run.out, "restored 1 window\n");
-    EXPECT_TRUE(isPinned(notes));
-
-    app.permissions->setAccessibilityGranted(false);
-    run = ctl({"toggle-all"});
-    EXPECT_EQ(run.code, CtlExitCode::failed);
-    EXPECT_EQ(run.err.rfind("tovalo ctl: pinning needs screen recording and accessibility", 0), 0u)
-        << run.err;
-    EXPECT_TRUE(isPinned(notes));
-}
-
 TEST_F(ControlDBusTest, FailedCommandsExitOneWithTheReason) {
     const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
     const WindowID hidden = app.desktop->openWindow(browser, "Hidden", Rect{0, 30, 400, 300});
@@ -404,6 +390,36 @@ TEST_F(ControlDBusTest, FailedCommandsExitOneWithTheReason) {
         EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     }
     EXPECT_TRUE(app.root->pinnedWindowManager()->pinnedWindows().get().empty());
+}
+
+TEST_F(ControlDBusTest, ToggleAllUnpinsAndRestoresAndSaysWhyWhenRefused) {
+    const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+    auto permissions = std::make_shared<sim::SimPermissions>();
+    commands = makeCommands(
+        std::make_shared<tovalo::testing::HistoryToggle>(app.root->pinnedWindowManager()),
+        permissions);
+    service.reset();
+    service = startService();
+    ASSERT_EQ(service->registerOnBus(), QtControlService::Registration::registered);
+    ASSERT_EQ(ctl({"pin", std::to_string(notes)}).code, CtlExitCode::ok);
+
+    auto run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "unpinned 1 window (toggle-all restores them)\n");
+    EXPECT_FALSE(isPinned(notes));
+
+    permissions->setAccessibilityGranted(false);
+    run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::failed);
+    EXPECT_EQ(run.err,
+              "tovalo ctl: pinning is not permitted here: no EWMH window manager is running\n");
+    EXPECT_FALSE(isPinned(notes));
+    permissions->setAccessibilityGranted(true);
+
+    run = ctl({"toggle-all"});
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "restored 1 window\n");
+    EXPECT_TRUE(isPinned(notes));
 }
 
 TEST_F(ControlDBusTest, WithoutARunningInstanceCtlSaysHowToStartItAndExitsThree) {

@@ -33,7 +33,8 @@ constexpr std::string_view kUsage =
     "  pin ID       pin the window with this ID\n"
     "  unpin ID     unpin the window with this ID\n"
     "  unpin-all    unpin every pinned window\n"
-    "  toggle-all   unpin every pinned window and remember them, or restore the remembered ones\n"
+    "  toggle-all   unpin every pinned window and remember them; with none pinned, restore\n"
+    "               the windows of the last toggle-all (as the tray and the shortcut do)\n"
     "  status       show the version and the pinned windows\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
@@ -219,14 +220,19 @@ int runToggleAll(const QDBusConnection& bus, std::ostream& out, std::ostream& er
     if (call.failureCode != CtlExitCode::ok) {
         return call.failureCode;
     }
-    if (call.reply.signature() != QStringLiteral("sau")) {
+    if (call.reply.signature() != QStringLiteral("uu")) {
         return unexpectedAnswer(err, call.reply);
     }
-    const auto arguments = call.reply.arguments();
-    const auto windows = qdbus_cast<QList<uint>>(arguments.at(1));
-    const auto count = windows.size();
-    out << arguments.at(0).toString().toStdString() << " " << count
-        << (count == 1 ? " window" : " windows") << "\n";
+    const uint unpinned = call.reply.arguments().at(0).toUInt();
+    const uint restored = call.reply.arguments().at(1).toUInt();
+    const auto windows = [](uint count) { return count == 1 ? " window" : " windows"; };
+    if (unpinned > 0) {
+        out << "unpinned " << unpinned << windows(unpinned) << " (toggle-all restores them)\n";
+    } else if (restored > 0) {
+        out << "restored " << restored << windows(restored) << "\n";
+    } else {
+        out << "nothing pinned and nothing to restore\n";
+    }
     return CtlExitCode::ok;
 }
 

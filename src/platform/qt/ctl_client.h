@@ -22,7 +22,8 @@ inline constexpr int usage = 2;
 inline constexpr int notRunning = 3;
 }  // namespace CtlExitCode
 
-// `args` are the words after "ctl": list | pin ID | unpin ID | unpin-all | status | quit | help.
+// `args` are the words after "ctl": list | pin ID | unpin ID | unpin-all | toggle-all | status |
+// quit | help.
 // IDs are decimal or 0x-prefixed hexadecimal window IDs. Answers go to `out`, errors and usage to
 // `err`; whatever the instance sends (titles, application names, messages) is printed through
 // terminalSafeText, one line per window. `quit` returns once the instance has ended (it leaves

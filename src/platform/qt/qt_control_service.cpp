@@ -33,6 +33,9 @@ QString errorName(ControlErrorCode code) {
         case ControlErrorCode::notPermitted:
             suffix = "NotPermitted";
             break;
+        case ControlErrorCode::unavailable:
+            suffix = "Unavailable";
+            break;
     }
     return QString::fromLatin1(ControlBus::errorPrefix) + QString::fromLatin1(suffix);
 }
@@ -230,23 +233,23 @@ uint QtControlService::UnpinAll() {
     return 0;
 }
 
-QString QtControlService::ToggleAll(QList<uint>& windowIDs) {
-    windowIDs.clear();
+uint QtControlService::ToggleAll(uint& restored) {
+    restored = 0;
     if (refuseWhileQuitting()) {
         return {};
     }
     commands_->toggleAll(
-        [pending = deferReply()](ControlResult<ControlCommands::ToggleOutcome> result) {
+        [pending = deferReply()](ControlResult<ControlCommands::ToggleAllOutcome> result) {
             if (!result.ok()) {
                 pending.bus.send(errorReply(pending.call, result.error()));
                 return;
             }
             const auto& outcome = result.value();
             pending.bus.send(pending.call.createReply(
-                QList<QVariant>{QString::fromLatin1(outcome.restored ? "restored" : "unpinned"),
-                                QVariant::fromValue(toWire(outcome.windows))}));
+                QList<QVariant>{QVariant(static_cast<uint>(outcome.unpinned.size())),
+                                QVariant(static_cast<uint>(outcome.restored.size()))}));
         });
-    return {};
+    return 0;
 }
 
 QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {

@@ -1,12 +1,11 @@
 #pragma once
 
 // The control interface on the session D-Bus: the name "com.tovalohq.Tovalo" with one object
-// whose methods (List, Pin, Unpin, UnpinAll, ToggleAll, Status, Reopen,
-// Quit) forward to ControlCommands,
-// the application delegate and the program's quit, and the single-instance rule built on that
-// name: the first launch owns it, a later launch finds it taken and asks the owner to reopen.
-// Replies to the window commands are sent when the commands complete on the main queue, so a
-// slow content refresh never blocks the event loop. Built and owned by the program's main on the
+// whose methods (List, Pin, Unpin, UnpinAll, ToggleAll, Status, Reopen, Quit) forward to
+// ControlCommands, the application delegate and the program's quit, and the single-instance rule
+// built on that name: the first launch owns it, a later launch finds it taken and asks the owner to
+// reopen. Replies to the window commands are sent when the commands complete on the main queue, so
+// a slow content refresh never blocks the event loop. Built and owned by the program's main on the
 // Qt thread; it gives the name up when destroyed, which the program does last, so that whoever
 // waits for the name to go (`tovalo ctl quit`, a new launch) finds the old process done.
 //
@@ -40,7 +39,8 @@ inline constexpr const char* serviceName = "com.tovalohq.Tovalo";
 inline constexpr const char* objectPath = "/com/tovalohq/Tovalo";
 inline constexpr const char* interfaceName = "com.tovalohq.Tovalo";
 // Error names: this prefix followed by UnknownWindow, NotCapturable, NotPinned,
-// ContentUnavailable or Quitting (a call that arrived while the program ends).
+// ContentUnavailable, NotPermitted, Unavailable or Quitting (a call that arrived while the program
+// ends).
 inline constexpr const char* errorPrefix = "com.tovalohq.Tovalo.Error.";
 }  // namespace ControlBus
 
@@ -105,8 +105,9 @@ class QtControlService final : public QObject, protected QDBusContext {
     void Unpin(uint windowID);
     // How many windows were unpinned.
     uint UnpinAll();
-    // "unpinned" or "restored", and the windows it did that to, in ascending order.
-    QString ToggleAll(QList<uint>& windowIDs);
+    // Unpins all and remembers them, or restores the last unpin-all: how many were unpinned,
+    // and in `restored` how many were restored (one of the two is 0).
+    uint ToggleAll(uint& restored);
     // The version; `pinnedWindowIDs` the pinned windows in ascending order.
     QString Status(QList<uint>& pinnedWindowIDs);
     // The program was launched again: show the main window when nothing is visible.
