@@ -90,6 +90,59 @@ void ControlCommands::status(StatusCompletion completion) {
     });
 }
 
+void ControlCommands::select(SelectCompletion completion) {
+    using Kind = SelectOutcome::Kind;
+    auto refuse = [](const SelectCompletion& done, std::string why) {
+        done(SelectOutcome{Kind::refused, 0, std::move(why)});
+    };
+    onMainQueue([completion = std::move(completion), refuse](ControlCommands& self) {
+        const auto selection = self.deps_.windowSelection;
+        if (!selection) {
+            refuse(completion, "this program has no window picker");
+            return;
+        }
+        if (selection->isSelecting()) {
+            refuse(completion, "a window selection is already running");
+            return;
+        }
+        self.withFreshContent([completion, refuse, selection](
+                                  ControlCommands& current,
+                                  const std::optional<FilteredShareableContent>& content) {
+            // Another selection may have started while the content was read.
+            if (selection->isSelecting()) {
+                refuse(completion, "a window selection is already running");
+                return;
+            }
+            if (!content || content->displays.empty()) {
+                refuse(completion, contentUnavailable().message);
+                return;
+            }
+            std::weak_ptr<ControlCommands> weak = current.weak_from_this();
+            selection->startSelection(
+                [weak, completion](const SelectionResult& result) {
+                    const auto commands = weak.lock();
+                    if (!commands) {
+                        return;
+                    }
+                    auto& manager = *commands->deps_.pinnedWindowManager;
+                    if (const auto* unpin = std::get_if<SelectionUnpin>(&result)) {
+                        manager.close(unpin->window.windowID);
+                        completion(SelectOutcome{Kind::unpinned, unpin->window.windowID, {}});
+                        return;
+                    }
+                    const auto& pin = std::get<SelectionPin>(result);
+                    if (!manager.isPinned(pin.window.windowID)) {
+                        manager.present(pin.window, pin.display);
+                    }
+                    completion(SelectOutcome{Kind::pinned, pin.window.windowID, {}});
+                },
+                [completion](SelectionCancelReason reason) {
+                    completion(SelectOutcome{Kind::cancelled, 0, std::string(rawValue(reason))});
+                });
+        });
+    });
+}
+
 ControlResult<std::vector<ControlWindowRow>> ControlCommands::listFrom(
     const std::optional<FilteredShareableContent>& content) const {
     using Result = ControlResult<std::vector<ControlWindowRow>>;

@@ -24,6 +24,7 @@
 #include "capture/filtered_shareable_content.h"
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
+#include "picker/window_selection.h"
 #include "pinning/pinned_window_manager.h"
 #include "platform/bundle_info.h"
 
@@ -41,6 +42,8 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::shared_ptr<WindowServerInfo> windowServerInfo;
         // The version for "status".
         std::shared_ptr<BundleInfo> bundleInfo;
+        // The window picker the menu starts; absent: "select" is refused.
+        std::shared_ptr<WindowSelection> windowSelection = nullptr;
     };
 
     enum class PinOutcome {
@@ -55,6 +58,25 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     // The windows that were unpinned, in ascending ID order.
     using UnpinAllCompletion = std::function<void(std::vector<WindowID>)>;
     using StatusCompletion = std::function<void(ControlStatus)>;
+
+    // How an interactive selection ended.
+    struct SelectOutcome {
+        enum class Kind {
+            pinned,
+            // The chosen window was pinned and is unpinned now.
+            unpinned,
+            cancelled,
+            // No selection was started: one is running already, there is no picker, or no
+            // window or display can be read.
+            refused,
+        };
+        Kind kind = Kind::refused;
+        // The window pinned or unpinned.
+        WindowID windowID = 0;
+        // The cancel reason's raw value ("esc_key"), or why the selection was refused.
+        std::string detail;
+    };
+    using SelectCompletion = std::function<void(SelectOutcome)>;
 
     static std::shared_ptr<ControlCommands> create(Dependencies dependencies);
 
@@ -79,6 +101,11 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     void unpinAll(UnpinAllCompletion completion);
 
     void status(StatusCompletion completion);
+
+    // Runs the window picker as the menu does: fresh content, then a selection whose result is
+    // pinned or unpinned through the pinned window manager. Completes when the selection ends,
+    // however long the user takes.
+    void select(SelectCompletion completion);
 
   private:
     explicit ControlCommands(Dependencies dependencies);

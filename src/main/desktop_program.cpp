@@ -39,6 +39,7 @@
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
 #include "platform/qt/qt_quit_signals.h"
+#include "platform/qt/qt_selection_surfaces.h"
 #include "platform/qt/qt_symbol_lookup.h"
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_text_metrics.h"
@@ -227,6 +228,9 @@ int runDesktopProgram(int argc, char** argv) {
     ports.windowFactory = windowFactory;
     ports.workspace = workspace;
     ports.application = application;
+    // The picker follows the same compositing watch as the panels (held through the factory).
+    ports.selectionSurfaces = std::make_shared<qt::QtSelectionSurfaces>(
+        std::shared_ptr<qt::QtCompositingWatch>(windowFactory, &windowFactory->compositing()));
     ports.bundleInfo = bundleInfo;
     ports.operatingSystem = std::make_shared<LinuxOperatingSystemInfo>();
     ports.desktopAppearance =

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ constexpr std::string_view kUsage =
     "  unpin ID     unpin the window with this ID\n"
     "  unpin-all    unpin every pinned window\n"
     "  status       show the version and the pinned windows\n"
+    "  select       open the window picker; exits 0 when a window was pinned, 4 unpinned,\n"
+    "               5 cancelled, 6 refused (a selection is already running)\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
 
@@ -110,8 +113,9 @@ struct Call {
 };
 
 // Sends one method call; on failure prints why and sets the exit code.
+// `timeoutMs` -1 is D-Bus's default (25 s).
 Call callInstance(const QDBusConnection& bus, const char* method, const QList<QVariant>& arguments,
-                  std::ostream& err) {
+                  std::ostream& err, int timeoutMs = -1) {
     if (!bus.isConnected()) {
         return {{}, noSessionBus(err, bus)};
     }
@@ -119,7 +123,7 @@ Call callInstance(const QDBusConnection& bus, const char* method, const QList<QV
         QString::fromLatin1(ControlBus::serviceName), QString::fromLatin1(ControlBus::objectPath),
         QString::fromLatin1(ControlBus::interfaceName), QString::fromLatin1(method));
     message.setArguments(arguments);
-    QDBusMessage reply = bus.call(message, QDBus::Block);
+    QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return {reply, CtlExitCode::ok};
     }
@@ -233,6 +237,38 @@ int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
     return CtlExitCode::ok;
 }
 
+// Opens the picker and waits, as long as the person picking takes, for how it ended.
+int runSelect(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const Call call = callInstance(bus, "Select", {}, err, std::numeric_limits<int>::max());
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    if (call.reply.signature() != QStringLiteral("sus")) {
+        return unexpectedAnswer(err, call.reply);
+    }
+    const auto arguments = call.reply.arguments();
+    const QString outcome = arguments.at(0).toString();
+    const uint windowID = arguments.at(1).toUInt();
+    const std::string detail = printable(arguments.at(2).toString());
+    if (outcome == QStringLiteral("pinned")) {
+        out << "pinned " << windowID << "\n";
+        return CtlExitCode::selectPinned;
+    }
+    if (outcome == QStringLiteral("unpinned")) {
+        out << "unpinned " << windowID << "\n";
+        return CtlExitCode::selectUnpinned;
+    }
+    if (outcome == QStringLiteral("cancelled")) {
+        out << "cancelled (" << detail << ")\n";
+        return CtlExitCode::selectCancelled;
+    }
+    if (outcome == QStringLiteral("refused")) {
+        err << "tovalo ctl: no selection started: " << detail << "\n";
+        return CtlExitCode::selectRefused;
+    }
+    return unexpectedAnswer(err, call.reply);
+}
+
 // Asks the instance to quit and waits until it has left the bus, which it does last, once its
 // pinned windows are closed and its telemetry is on disk.
 int runQuit(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
@@ -287,8 +323,8 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CtlExitCode::ok;
     }
     const bool takesID = command == "pin" || command == "unpin";
-    const bool takesNothing =
-        command == "list" || command == "unpin-all" || command == "status" || command == "quit";
+    const bool takesNothing = command == "list" || command == "unpin-all" || command == "status" ||
+                              command == "quit" || command == "select";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -315,6 +351,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "quit") {
         return runQuit(bus, out, err);
+    }
+    if (command == "select") {
+        return runSelect(bus, out, err);
     }
     return runStatus(bus, out, err);
 }

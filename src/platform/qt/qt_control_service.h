@@ -1,11 +1,11 @@
 #pragma once
 
 // The control interface on the session D-Bus: the name "com.tovalohq.Tovalo" with one object
-// whose methods (List, Pin, Unpin, UnpinAll, Status, Reopen, Quit) forward to ControlCommands,
-// the application delegate and the program's quit, and the single-instance rule built on that
-// name: the first launch owns it, a later launch finds it taken and asks the owner to reopen.
-// Replies to the window commands are sent when the commands complete on the main queue, so a
-// slow content refresh never blocks the event loop. Built and owned by the program's main on the
+// whose methods (List, Pin, Unpin, UnpinAll, Status, Select, Reopen, Quit) forward to
+// ControlCommands, the application delegate and the program's quit, and the single-instance rule
+// built on that name: the first launch owns it, a later launch finds it taken and asks the owner to
+// reopen. Replies to the window commands are sent when the commands complete on the main queue, so
+// a slow content refresh never blocks the event loop. Built and owned by the program's main on the
 // Qt thread; it gives the name up when destroyed, which the program does last, so that whoever
 // waits for the name to go (`tovalo ctl quit`, a new launch) finds the old process done.
 //
@@ -106,6 +106,9 @@ class QtControlService final : public QObject, protected QDBusContext {
     uint UnpinAll();
     // The version; `pinnedWindowIDs` the pinned windows in ascending order.
     QString Status(QList<uint>& pinnedWindowIDs);
+    // Runs the window picker and answers when it ends: "pinned" or "unpinned" with the window,
+    // "cancelled" with the reason ("esc_key"), or "refused" with why no selection started.
+    QString Select(uint& windowID, QString& detail);
     // The program was launched again: show the main window when nothing is visible.
     void Reopen();
     // Answers at once, then quits the program as the tray's Quit does.
