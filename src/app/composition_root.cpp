@@ -124,6 +124,28 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
         .overlayContentFactory = components_.overlayContentFactory,
     });
 
+    if (ports_.selectionSurfaces) {
+        std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
+        windowSelection_ = WindowSelectionController::make({
+            .runtime = ports_.runtime,
+            .screens = ports_.screens,
+            .windowServerInfo = windowServerInfo_,
+            .pickerContent = [weakProvider]() -> std::optional<PickerShareableContent> {
+                auto provider = weakProvider.lock();
+                return provider ? provider->currentPickerContent() : std::nullopt;
+            },
+            .pinnedWindows = pinnedWindowManager_,
+            .workspace = ports_.workspace,
+            .application = ports_.application,
+            .defaultCenter = ports_.defaultCenter,
+            .surfaces = ports_.selectionSurfaces,
+            .translator = ports_.translator,
+            .textMetrics = ports_.textMetrics,
+            // The pinning commands close the main window before they start a selection.
+            .closeMainWindow = {},
+        });
+    }
+
     appDelegate_ = AppDelegate::create({
         .runtime = ports_.runtime,
         .defaultCenter = ports_.defaultCenter,

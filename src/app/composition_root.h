@@ -2,10 +2,10 @@
 
 // The one place that builds the program's process-wide instances, in a fixed order, from the
 // platform ports: the shared state, the language and theme managers, the error reporter, the
-// analytics tracker, the device identifier, the pinned window manager and the application
-// delegate. The program, the scenario tests and the headless demo all build the same object graph
-// through it. Whoever runs the program owns the root; nothing here is global. Building starts
-// nothing: the application delegate's entry points do that.
+// analytics tracker, the device identifier, the pinned window manager, the window picker and
+// the application delegate. The program, the scenario tests and the headless demo all build the
+// same object graph through it. Whoever runs the program owns the root; nothing here is global.
+// Building starts nothing: the application delegate's entry points do that.
 
 #include <memory>
 
@@ -15,6 +15,7 @@
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
 #include "capture/window_stream_registry.h"
+#include "picker/window_selection_controller.h"
 #include "pinning/pinned_window_manager.h"
 #include "prefs/app_state.h"
 #include "prefs/localization_manager.h"
@@ -50,6 +51,10 @@ class CompositionRoot {
     const std::shared_ptr<PinnedWindowManager>& pinnedWindowManager() const {
         return pinnedWindowManager_;
     }
+    // The window picker; nullptr when the ports bring no selection surfaces.
+    const std::shared_ptr<WindowSelectionController>& windowSelection() const {
+        return windowSelection_;
+    }
     const std::shared_ptr<AppDelegate>& appDelegate() const { return appDelegate_; }
 
   private:
@@ -66,6 +71,7 @@ class CompositionRoot {
     std::shared_ptr<WindowCaptureContextProvider> captureContextProvider_;
     std::shared_ptr<WindowStreamRegistry> streamRegistry_;
     std::shared_ptr<PinnedWindowManager> pinnedWindowManager_;
+    std::shared_ptr<WindowSelectionController> windowSelection_;
     std::shared_ptr<AppDelegate> appDelegate_;
 };
 

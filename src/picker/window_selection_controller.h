@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
 #include "capture/picker_shareable_content.h"
 #include "capture/pinned_window_directory.h"
 #include "capture/window_server_info.h"
+#include "picker/selection_candidate.h"
 #include "picker/window_selection.h"
 #include "platform/application.h"
 #include "platform/screens.h"
@@ -27,6 +29,9 @@
 #include "platform/workspace.h"
 
 namespace tovalo {
+
+class PanelInput;
+class SelectionCapturePanel;
 
 class WindowSelectionController final
     : public WindowSelection,
@@ -67,14 +72,40 @@ class WindowSelectionController final
     void cancelSelection(SelectionCancelReason reason) override;
     bool isSelecting() const override;
 
-    // SelectionSurfaceInput: what the surfaces forward.
+    // SelectionSurfaceInput: what the surfaces forward. Presses and moves go to the capture
+    // surface of the screen holding the point.
     void pointerMoved(Point screenPoint) override;
     void pointerPressed(Point screenPoint) override;
     void escapePressed() override;
 
+    // Recomputes the candidate at `screenPoint` (screen coordinates) and refreshes the outline
+    // and every HUD. Nothing outside a selection.
+    void updateHighlight(Point screenPoint);
+    // Ends the selection with the current candidate: unpin when it is pinned, pin unless it is
+    // excluded; nothing (the selection goes on) without a candidate or for an excluded one.
+    void commitSelection();
+
+    // The window offered now; nothing outside a selection or when none is offered.
+    std::optional<SelectionCandidate> currentCandidate() const;
+    // The picker's own surfaces, never offered; empty outside a selection.
+    const std::set<WindowID>& overlayWindowIDs() const;
+
   private:
+    friend class PanelInput;
     struct Private;
+
     explicit WindowSelectionController(Dependencies dependencies);
+    void createSurfaces();
+    void handleAppDidBecomeActive();
+    SelectionCapturePanel* panelAt(Point screenPoint) const;
+    void handlePointerMoved(SelectionCapturePanel& panel, Point screenPoint);
+    void handlePointerPressed(SelectionCapturePanel& panel, Point screenPoint);
+    bool isPinned(WindowID windowID) const;
+    void showEmptyState(SelectionEmptyState state);
+    void endSelection();
+    void scheduleFrame();
+    void renderFrame();
+
     std::unique_ptr<Private> d_;
 };
 

@@ -17,7 +17,8 @@ class SelectionSurfaceInput {
     virtual void pointerMoved(Point screenPoint) = 0;
     // The primary button went down over a capture surface.
     virtual void pointerPressed(Point screenPoint) = 0;
-    // Escape, from whichever surface or keyboard capture saw it. Repeats are harmless.
+    // Escape, from whichever surface or keyboard capture saw it; once per key press (a second
+    // delivery could end a selection the first one's outcome started).
     virtual void escapePressed() = 0;
 };
 

@@ -38,6 +38,7 @@
 #include "platform/sim/sim_hardware_identity.h"
 #include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_selection_surfaces.h"
 #include "platform/sim/sim_symbol_lookup.h"
 #include "platform/sim/sim_text_metrics.h"
 #include "platform/sim/sim_uncaught_exception_hooks.h"
@@ -106,6 +107,7 @@ class AppHarness {
         ports.windowFactory = desktop->windowFactory();
         ports.workspace = desktop->workspace();
         ports.application = desktop->application();
+        ports.selectionSurfaces = selectionSurfaces;
         ports.bundleInfo = std::make_shared<JournalingBundleInfo>(desktop->bundleInfo(), journal);
         ports.operatingSystem = std::make_shared<JournalingOperatingSystemInfo>(
             desktop->operatingSystemInfo(), journal);
@@ -172,6 +174,8 @@ class AppHarness {
 
     const std::shared_ptr<ManualDispatchRuntime> runtime = ManualDispatchRuntime::make();
     const std::shared_ptr<sim::SimDesktop> desktop = sim::SimDesktop::make(runtime);
+    const std::shared_ptr<sim::SimSelectionSurfaces> selectionSurfaces =
+        std::make_shared<sim::SimSelectionSurfaces>(desktop);
     const std::shared_ptr<CallJournal> journal = std::make_shared<CallJournal>();
 
     const std::shared_ptr<InMemoryPreferencesStore> store =

@@ -12,6 +12,7 @@
 #include "pinning/pinned_overlay_view.h"
 #include "platform/sim/sim_capture_service.h"
 #include "platform/sim/sim_running_application.h"
+#include "platform/sim/sim_selection_surfaces.h"
 #include "platform/sim/sim_video_layer.h"
 #include "prefs/notification_name.h"
 
@@ -96,6 +97,39 @@ TEST(CompositionRootTest, APinnedWindowIsMirroredLiveThroughTheRealCaptureEngine
     EXPECT_EQ(app.desktop->captureService().activeStreamCount(id), 0);
     EXPECT_EQ(app.root->streamRegistry()->registeredController(id), nullptr);
     EXPECT_EQ(manager.cachedSnapshots().count(id), 0u);
+}
+
+TEST(CompositionRootTest, ThePickerOffersTheProvidersWindowsAndKnowsThePinnedOnes) {
+    AppHarness app;
+    app.launch();
+    auto editor = app.desktop->launchApp("org.example.Editor", "Editor");
+    const Rect frame{100, 100, 800, 600};
+    const WindowID id = app.desktop->openWindow(editor, "Notes", frame);
+    app.root->captureContextProvider()->refreshContent(
+        [](const std::optional<FilteredShareableContent>&, bool) {});
+    app.runtime->runUntilIdle();
+    const Rect onScreen = app.desktop->toScreenRect(frame);
+    const Point centre{onScreen.midX(), onScreen.midY()};
+
+    std::vector<SelectionResult> results;
+    auto pick = [&] {
+        app.root->windowSelection()->startSelection(
+            [&](const SelectionResult& result) { results.push_back(result); },
+            [](SelectionCancelReason) {});
+        auto surface = app.selectionSurfaces->openCaptureSurfaces().back();
+        surface->movePointer(centre);
+        surface->press(centre);
+    };
+    pick();
+    ASSERT_EQ(results.size(), 1u);
+    const auto& pin = std::get<SelectionPin>(results[0]);
+    EXPECT_EQ(pin.window.windowID, id);
+
+    app.root->pinnedWindowManager()->present(pin.window, pin.display);
+    app.runtime->advanceBy(seconds(1));
+    pick();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(std::get<SelectionUnpin>(results[1]).window.windowID, id);
 }
 
 TEST(CompositionRootTest, ATelemetryFacadeOutlivingTheRootStillReachesItsClient) {
