@@ -258,6 +258,7 @@ int runDesktopProgram(int argc, char** argv) {
         .captureContextProvider = root->captureContextProvider(),
         .windowServerInfo = root->windowServerInfo(),
         .bundleInfo = bundleInfo,
+        .windowSelection = root->windowSelection(),
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +175,8 @@ class PickerDesktopTest : public TovaloDesktopTest {
     void SetUp() override {
         TovaloDesktopTest::SetUp();
         if (session_ && skipReason_.empty()) {
+            // A coloured desktop, so the dimming shows (black stays black).
+            session_->run({"xsetroot", "-solid", "#5a7890"});
             pixelBefore_ = pixel(40, 1040);
         }
     }
