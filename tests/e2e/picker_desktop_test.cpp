@@ -225,11 +225,13 @@ TEST_F(PickerDesktopTest, ASecondSelectWhileOneRunsIsRefused) {
 class PickerCompositedDesktopTest : public PickerDesktopTest {
   protected:
     static void SetUpTestSuite() {
-        if (!startDesktop()) {
+        XSession::Options options;
+        options.windowManager = false;
+        if (!startDesktop(options)) {
             return;
         }
-        // xfwm4 replaces openbox and composites (it needs the session bus the fixture started).
-        compositor_ = session_->spawn({"xfwm4", "--replace", "--compositor=on"});
+        // xfwm4 is the window manager and composites (on the session bus the fixture started).
+        compositor_ = session_->spawn({"xfwm4", "--compositor=on"});
         const bool composited = session_->waitUntil(
             [] {
                 auto& c = session_->connection();
