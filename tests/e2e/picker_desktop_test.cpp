@@ -275,7 +275,7 @@ TEST_F(PickerTwoMonitorTest, ShowsAPanelAndTheHudOnEachMonitor) {
     ASSERT_TRUE(session_->waitUntil([&] { return pickerPanels().size() == 2; }, 10s));
     movePointer(frame->x + frame->width / 2, frame->y + frame->height / 2);
     EXPECT_TRUE(hudShownOn(1600, 1600)) << "no HUD on the second monitor";
-    EXPECT_TRUE(hudShownOn(0, 1280)) << "no HUD on the first monitor";
+    EXPECT_TRUE(hudShownOn(0, 1600)) << "no HUD on the first monitor";
     screenshot("picker-5-two-monitors");
     xdotool({"click", "1"});
     EXPECT_EQ(selectExitCode(), 0);

@@ -196,14 +196,25 @@ std::unique_ptr<XSession> XSession::start(const Options& options, std::string* s
                                  XCB_CW_EVENT_MASK, &mask);
     session->connection_->flush();
 
-    if (options.twoMonitors &&
-        (session->run({"xrandr", "--fb", "3200x1000"}).exitCode != 0 ||
-         session->run({"xrandr", "--setmonitor", "right", "1600/423x1000/264+1600+0", "none"})
-                 .exitCode != 0)) {
-        if (skipReason) {
-            *skipReason = "xrandr cannot set up the second monitor (x11-xserver-utils)";
+    // One output (so one CRTC) spans both monitors: the pointer can reach the whole screen,
+    // which Xorg confines to the CRTCs.
+    const std::vector<std::vector<std::string>> twoMonitorSetup{
+        {"xrandr", "--fb", "3200x1000"},
+        {"xrandr", "--newmode", "3200x1000", "100", "3200", "3201", "3202", "3203", "1000", "1001",
+         "1002", "1003"},
+        {"xrandr", "--addmode", "DUMMY0", "3200x1000"},
+        {"xrandr", "--output", "DUMMY0", "--mode", "3200x1000", "--primary"},
+        {"xrandr", "--setmonitor", "left", "1600/423x1000/264+0+0", "DUMMY0"},
+        {"xrandr", "--setmonitor", "right", "1600/423x1000/264+1600+0", "none"},
+    };
+    for (const auto& step :
+         options.twoMonitors ? twoMonitorSetup : std::vector<std::vector<std::string>>{}) {
+        if (session->run(step).exitCode != 0) {
+            if (skipReason) {
+                *skipReason = "xrandr cannot set up two monitors (x11-xserver-utils)";
+            }
+            return nullptr;
         }
-        return nullptr;
     }
     if (options.windowManager && !session->startWindowManager(skipReason)) {
         return nullptr;

@@ -24,8 +24,8 @@ class XSession {
         bool windowManager = true;
         std::string screen = "1920x1080x24";
         // Xorg with the dummy driver instead of Xvfb (which cannot show two monitors): a
-        // 3200x1000 screen with the RandR monitors DUMMY0 at 0,0 (1280x960) and "right"
-        // (1600x1000) at 1600,0. `screen` is then ignored.
+        // 3200x1000 screen with the RandR monitors "left" (primary) at 0,0 and "right" at
+        // 1600,0, both 1600x1000. `screen` is then ignored.
         bool twoMonitors = false;
     };
     struct Result {
