@@ -39,7 +39,7 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 double nowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct PointArg {
@@ -190,11 +190,11 @@ int main(int argc, char** argv) {
     std::vector<double> reads;
     for (int i = 0; i < std::max(moves * 10, 200); ++i) {
         const double start = nowMs();
-        Reply<xcb_get_property_reply_t> list(
-            xcb_get_property_reply(c,
-                                   xcb_get_property(c, 0, root, atom ? atom->atom : XCB_ATOM_NONE,
-                                                    XCB_ATOM_WINDOW, 0, 4096),
-                                   nullptr));
+        Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE},
+                             XCB_ATOM_WINDOW, 0, 4096),
+            nullptr));
         reads.push_back(nowMs() - start);
     }
     report("one _NET_CLIENT_LIST_STACKING read", reads);
