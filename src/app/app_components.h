@@ -14,6 +14,7 @@
 #include "app/status_item_controller.h"
 #include "app/update_controller.h"
 #include "capture/window_stream_controller_factory.h"
+#include "picker/window_selection.h"
 #include "pinning/overlay_content_factory.h"
 
 namespace tovalo {
@@ -24,7 +25,13 @@ struct AppComponents {
     // Absent: the real overlay view, built from the ports.
     std::shared_ptr<OverlayContentFactory> overlayContentFactory;
 
-    // Each may be absent; the application delegate then skips the steps that need it.
+    // The window picker the pinning commands start. Absent: no pinning commands are built
+    // (unless supplied below).
+    std::shared_ptr<WindowSelection> windowSelection{};
+
+    // Each may be absent; the application delegate then skips the steps that need it. Absent
+    // status item, shortcuts and pinning commands are built from the ports when those exist
+    // (status menu, hot keys, permissions); supplied ones replace them.
     std::shared_ptr<StatusItemController> statusItem;
     std::shared_ptr<GlobalShortcuts> shortcuts;
     std::shared_ptr<MainWindowController> mainWindow;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/stored_shortcut.h"
 #include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
 #include "pinning/pinned_overlay_view_factory.h"
@@ -122,9 +123,13 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
         .appState = appState_,
         .streamControllerFactory = components_.streamControllerFactory,
         .overlayContentFactory = components_.overlayContentFactory,
+        .cachedContent = [weakProvider = std::weak_ptr(captureContextProvider_)]()
+            -> std::optional<FilteredShareableContent> {
+            auto provider = weakProvider.lock();
+            return provider ? provider->currentContent() : std::nullopt;
+        },
     });
-
-    if (ports_.selectionSurfaces) {
+    if (!components_.windowSelection && ports_.selectionSurfaces) {
         std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
         windowSelection_ = WindowSelectionController::make({
             .runtime = ports_.runtime,
@@ -144,7 +149,10 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
             // The pinning commands close the main window before they start a selection.
             .closeMainWindow = {},
         });
+        components_.windowSelection = windowSelection_;
     }
+
+    buildShell();
 
     appDelegate_ = AppDelegate::create({
         .runtime = ports_.runtime,
@@ -167,6 +175,98 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
         .pinningCommands = components_.pinningCommands,
         .mainMenu = components_.mainMenu,
     });
+}
+
+void CompositionRoot::buildShell() {
+    std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
+    std::weak_ptr<PinnedWindowManager> weakManager = pinnedWindowManager_;
+
+    if (!components_.pinningCommands && ports_.permissions && components_.windowSelection) {
+        pinningCommandController_ = PinningCommandController::create({
+            .runtime = ports_.runtime,
+            .permissions = ports_.permissions,
+            .application = ports_.application,
+            .refreshContent =
+                [weakProvider](auto done) {
+                    if (auto provider = weakProvider.lock()) {
+                        provider->refreshContent(
+                            [done](const std::optional<FilteredShareableContent>& content, bool) {
+                                done(content);
+                            });
+                    }
+                },
+            .picker = components_.windowSelection,
+            .pinnedWindowManager = pinnedWindowManager_,
+            .analytics = analytics_,
+            .mainWindow = components_.mainWindow,
+        });
+        components_.pinningCommands = pinningCommandController_;
+    }
+
+    if (!components_.statusItem && ports_.statusMenu && components_.pinningCommands) {
+        auto preferences = ports_.preferences;
+        statusMenuController_ = StatusMenuController::create({
+            .runtime = ports_.runtime,
+            .statusMenu = ports_.statusMenu,
+            .translator = ports_.translator,
+            .textMetrics = ports_.textMetrics,
+            .symbolLookup = ports_.symbolLookup,
+            .preferences = ports_.preferences,
+            .defaultCenter = ports_.defaultCenter,
+            .currentContent = [weakProvider]() -> std::optional<FilteredShareableContent> {
+                auto provider = weakProvider.lock();
+                return provider ? provider->currentContent() : std::nullopt;
+            },
+            .refreshContent =
+                [weakProvider](StatusMenuController::RefreshCompletion done) {
+                    if (auto provider = weakProvider.lock()) {
+                        provider->refreshContent(std::move(done));
+                    }
+                },
+            .listContext =
+                {
+                    .isExcluded =
+                        [weakProvider](const SCWindow& window) {
+                            auto provider = weakProvider.lock();
+                            return provider && provider->isExcluded(window);
+                        },
+                    .pinnedDisplayID =
+                        [weakManager](WindowID windowID) -> std::optional<DisplayID> {
+                        auto manager = weakManager.lock();
+                        return manager ? manager->pinnedDisplayID(windowID) : std::nullopt;
+                    },
+                    // Read from the manager once per listing.
+                    .isPinned = {},
+                },
+            .workspace = ports_.workspace,
+            .pinnedWindowManager = pinnedWindowManager_,
+            .commands = components_.pinningCommands,
+            .application = ports_.application,
+            .analytics = analytics_,
+            .keyboardLayout = ports_.keyboardLayout,
+            .shortcut =
+                [preferences](std::string_view name) { return storedShortcut(*preferences, name); },
+            .mainWindow = components_.mainWindow,
+        });
+        components_.statusItem = statusMenuController_;
+    }
+
+    if (!components_.shortcuts && ports_.hotkeys) {
+        std::weak_ptr<StatusMenuController> weakMenu = statusMenuController_;
+        shortcutController_ = ShortcutController::create({
+            .runtime = ports_.runtime,
+            .preferences = ports_.preferences,
+            .defaultCenter = ports_.defaultCenter,
+            .hotkeys = ports_.hotkeys,
+            .shortcutsChanged =
+                [weakMenu] {
+                    if (auto menu = weakMenu.lock()) {
+                        menu->updateShortcutKeyEquivalents();
+                    }
+                },
+        });
+        components_.shortcuts = shortcutController_;
+    }
 }
 
 CompositionRoot::~CompositionRoot() = default;

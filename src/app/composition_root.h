@@ -11,7 +11,10 @@
 
 #include "app/app_components.h"
 #include "app/app_delegate.h"
+#include "app/pinning_command_controller.h"
 #include "app/platform_ports.h"
+#include "app/shortcut_controller.h"
+#include "app/status_menu_controller.h"
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
 #include "capture/window_stream_registry.h"
@@ -56,8 +59,21 @@ class CompositionRoot {
         return windowSelection_;
     }
     const std::shared_ptr<AppDelegate>& appDelegate() const { return appDelegate_; }
+    // Null when supplied through the components or left out for a missing port.
+    const std::shared_ptr<PinningCommandController>& pinningCommandController() const {
+        return pinningCommandController_;
+    }
+    const std::shared_ptr<StatusMenuController>& statusMenuController() const {
+        return statusMenuController_;
+    }
+    const std::shared_ptr<ShortcutController>& shortcutController() const {
+        return shortcutController_;
+    }
 
   private:
+    // The status item, the shortcuts and the pinning commands, from the ports that exist.
+    void buildShell();
+
     // Declared in building order, so they are released in the reverse one; the ports go last.
     PlatformPorts ports_;
     AppComponents components_;
@@ -72,6 +88,9 @@ class CompositionRoot {
     std::shared_ptr<WindowStreamRegistry> streamRegistry_;
     std::shared_ptr<PinnedWindowManager> pinnedWindowManager_;
     std::shared_ptr<WindowSelectionController> windowSelection_;
+    std::shared_ptr<PinningCommandController> pinningCommandController_;
+    std::shared_ptr<StatusMenuController> statusMenuController_;
+    std::shared_ptr<ShortcutController> shortcutController_;
     std::shared_ptr<AppDelegate> appDelegate_;
 };
 

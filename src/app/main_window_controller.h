@@ -23,6 +23,11 @@ class MainWindowController {
     // caller keeps the returned token and removes the observer by releasing it.
     [[nodiscard]] virtual ObserverToken observeWindowsBecomingKey() = 0;
 
+    // Closes the main window, when it exists, as its close button would, but leaves the
+    // application active (not an accessory) so the window picker comes up in front. True when a
+    // window was closed.
+    virtual bool closeMainWindowForSelection() = 0;
+
     // Paints the main window, when it exists, with the current theme.
     virtual void applyThemeToMainWindow() = 0;
 };

@@ -5,7 +5,7 @@
 // windows, other applications, this application), facts about the program and the system, the
 // capture and accessibility services, the telemetry clients and their configuration. A backend
 // (or the simulated desktop, in tests) fills it and hands it to the composition root, which
-// keeps it alive as long as anything built from it. Every pointer is required.
+// keeps it alive as long as anything built from it. Every pointer is required unless marked.
 
 #include <memory>
 #include <string>
@@ -23,10 +23,14 @@
 #include "platform/error_reporting_client.h"
 #include "platform/hardware_identity.h"
 #include "platform/hasher.h"
+#include "platform/hotkeys.h"
+#include "platform/keyboard_layout.h"
 #include "platform/operating_system_info.h"
+#include "platform/permissions.h"
 #include "platform/platform_window.h"
 #include "platform/screens.h"
 #include "platform/selection_surfaces.h"
+#include "platform/status_menu.h"
 #include "platform/symbol_lookup.h"
 #include "platform/text_metrics.h"
 #include "platform/translator.h"
@@ -76,6 +80,16 @@ struct PlatformPorts {
     std::shared_ptr<Hasher> hasher;
     std::shared_ptr<HardwareIdentity> hardwareIdentity;
     std::shared_ptr<UncaughtExceptionHooks> uncaughtExceptionHooks;
+
+    // Optional: absent where the desktop (or this build) lacks the facility; the parts built on
+    // it are then left out. The two pinning permissions (no pinning commands without them).
+    std::shared_ptr<Permissions> permissions;
+    // System-wide hot keys (no global shortcuts without them).
+    std::shared_ptr<Hotkeys> hotkeys;
+    // The keys' characters on the current layout (named keys only without it).
+    std::shared_ptr<KeyboardLayout> keyboardLayout;
+    // The tray's status item (no status menu without it).
+    std::shared_ptr<StatusMenu> statusMenu;
 
     // Where error reports go, and the analytics project's token (32 lower-case hex characters).
     std::string errorReportingDsn;

@@ -34,6 +34,7 @@ PinnedWindowManager::PinnedWindowManager(Dependencies dependencies)
       appState_(std::move(dependencies.appState)),
       streamControllerFactory_(std::move(dependencies.streamControllerFactory)),
       overlayContentFactory_(std::move(dependencies.overlayContentFactory)),
+      cachedContent_(std::move(dependencies.cachedContent)),
       pinnedDisplayCacheQueue_(
           runtime_->makeConcurrentQueue("com.tovalohq.tovalo.pinnedDisplayCache")) {}
 

@@ -17,12 +17,14 @@
 #include "base/notification_center.h"
 #include "base/published.h"
 #include "base/subscription.h"
+#include "capture/filtered_shareable_content.h"
 #include "capture/pinned_window_directory.h"
 #include "capture/window_snapshot_details.h"
 #include "capture/window_stream_controller_factory.h"
 #include "pinning/overlay_content_factory.h"
 #include "pinning/pinned_overlay_state.h"
 #include "pinning/pinned_window_entry.h"
+#include "pinning/window_history_manager.h"
 #include "platform/application.h"
 #include "platform/capture_types.h"
 #include "platform/platform_window.h"
@@ -53,6 +55,10 @@ class PinnedWindowManager : public PinnedWindowDirectory,
         std::shared_ptr<AppState> appState;
         std::shared_ptr<WindowStreamControllerFactory> streamControllerFactory;
         std::shared_ptr<OverlayContentFactory> overlayContentFactory;
+
+        // Optional. The shareable content of the last refresh, which restores read windows and
+        // displays from; unset: there is none, and nothing is restored.
+        std::function<std::optional<FilteredShareableContent>()> cachedContent{};
     };
 
     // Starts with nothing pinned and observes "languagePreferenceDidChange" on the main queue,
@@ -82,6 +88,18 @@ class PinnedWindowManager : public PinnedWindowDirectory,
     // Rebuilds every overlay's content for the current interface language, keeping each
     // overlay's settings.
     void refreshOverlayLanguages();
+
+    // One entry per pinned window, in window ID order: the first cached display its pinned frame
+    // intersects (else the display it was pinned on) and its overlay's settings.
+    std::vector<WindowHistoryManager::Entry> currentHistoryEntries() const;
+    // With windows pinned: remembers them (replacing the history) and unpins them all. With none
+    // pinned: restorePreviousWindows().
+    void toggleAllWindows();
+    // Pins each remembered window the cached content still lists, on the display it intersects
+    // now (else its old display, else the first one), with its overlay's settings. The history
+    // is kept, so restoring twice pins the same windows again.
+    void restorePreviousWindows();
+    WindowHistoryManager& history() { return *history_; }
 
     // The display the window was pinned on, while it is pinned. Any thread, also from a task of
     // the cache's own queue.
@@ -122,6 +140,7 @@ class PinnedWindowManager : public PinnedWindowDirectory,
                               WindowID windowID, const PlatformWindowRef& panel);
     void storeOverlayState(WindowID windowID, const PinnedOverlayState& state);
     void forget(WindowID windowID);
+    std::optional<FilteredShareableContent> cachedContent() const;
     // Runs `work` with the manager on the main queue when the caller is elsewhere; true then.
     bool hopToMainQueue(std::function<void(PinnedWindowManager&)> work);
 
@@ -134,6 +153,8 @@ class PinnedWindowManager : public PinnedWindowDirectory,
     std::shared_ptr<AppState> appState_;
     std::shared_ptr<WindowStreamControllerFactory> streamControllerFactory_;
     std::shared_ptr<OverlayContentFactory> overlayContentFactory_;
+    std::function<std::optional<FilteredShareableContent>()> cachedContent_;
+    std::unique_ptr<WindowHistoryManager> history_ = std::make_unique<WindowHistoryManager>();
 
     Published<PinnedWindowMap> pinnedWindows_;
     std::map<WindowID, WindowSnapshotDetails> cachedSnapshots_;

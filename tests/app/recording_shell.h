@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ class RecordingMainWindowController final : public MainWindowController {
             [journal = journal_] { journal->record("mainWindow.windowObserverRemoved"); });
     }
     void applyThemeToMainWindow() override { journal_->record("mainWindow.applyTheme"); }
+    bool closeMainWindowForSelection() override {
+        journal_->record("mainWindow.closeForSelection");
+        return std::exchange(visible, false);
+    }
 
     bool visible = false;
 
@@ -97,11 +102,19 @@ class RecordingPinningCommands final : public PinningCommands {
   public:
     explicit RecordingPinningCommands(std::shared_ptr<CallJournal> journal)
         : journal_(std::move(journal)) {}
+    bool hasPinningPermissions() const override { return true; }
     void startSelectionFromShortcut() override {
         journal_->record("commands.startSelectionFromShortcut");
     }
+    void startSelectionFromMenu() override { journal_->record("commands.startSelectionFromMenu"); }
+    void startSelectionFromMainView() override {
+        journal_->record("commands.startSelectionFromMainView");
+    }
     void togglePinnedWindows(const std::string& source) override {
         journal_->record("commands.togglePinnedWindows " + source);
+    }
+    void togglePinnedWindowsFromMenu() override {
+        journal_->record("commands.togglePinnedWindowsFromMenu");
     }
 
   private:

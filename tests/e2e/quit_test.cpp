@@ -11,9 +11,10 @@
 
 #include "e2e/program_run.h"
 #include "e2e/tovalo_desktop_fixture.h"
-#include "platform/linux/analytics_event_queue.h"
-#include "platform/linux/error_report_spool.h"
+#include "platform/linux/analytics_journal.h"
+#include "platform/linux/file_spool_directory.h"
 #include "support/local_http_server.h"
+#include "telemetry/error_report_spool.h"
 
 namespace tovalo::testing {
 namespace {
@@ -86,16 +87,16 @@ class TovaloQuitTest : public TovaloDesktopTest {
         const std::string text = test_support::readFile(journal.string());
         ASSERT_FALSE(text.empty()) << "no analytics journal at " << journal;
         EXPECT_EQ(text.back(), '\n') << "the journal ends in a partial line";
-        AnalyticsEventQueue queue(journal.string(), 1000);
-        queue.load();
-        const auto records = queue.peek(1000);
+        const auto queue = makeAnalyticsJournal(journal.string(), 1000);
+        queue->load();
+        const auto records = queue->peek(1000);
         EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
             return record.json.find("\"App - Launch\"") != std::string::npos;
         })) << text;
 
         const fs::path reports = state / "error-reports";
         const auto filesBefore = test_support::filesIn(reports);
-        ErrorReportSpool spool(reports.string());
+        ErrorReportSpool spool(std::make_shared<FileSpoolDirectory>(reports.string()));
         for (const auto& entry : spool.list()) {
             EXPECT_TRUE(spool.read(entry).has_value()) << "report " << entry.sequence;
         }

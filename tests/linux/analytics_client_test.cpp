@@ -12,8 +12,8 @@
 #include "base/debug_log.h"
 #include "base/manual_dispatch_runtime.h"
 #include "base/uuid.h"
-#include "platform/linux/analytics_uploader.h"
 #include "platform/linux/linux_analytics_client.h"
+#include "telemetry/analytics_uploader.h"
 
 namespace tovalo {
 namespace {

@@ -1,10 +1,9 @@
-#include "platform/linux/analytics_event_queue.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "analytics_test_support.h"
+#include "platform/linux/analytics_journal.h"
 
 namespace tovalo {
 namespace {
@@ -34,7 +33,7 @@ std::vector<std::string> records(int from, int to) {
 class AnalyticsEventQueueTest : public ::testing::Test {
   protected:
     std::unique_ptr<AnalyticsEventQueue> open(std::size_t capacity = 100) {
-        auto queue = std::make_unique<AnalyticsEventQueue>(path, capacity);
+        auto queue = makeAnalyticsJournal(path, capacity);
         queue->load();
         return queue;
     }
@@ -202,20 +201,20 @@ TEST_F(AnalyticsEventQueueTest, KeepsRecordsInMemoryWhileTheDiskRefusesAndWrites
     writeFile(blocker, "not a folder");
     const std::string blockedPath = (blocker / "events.journal").string();
 
-    AnalyticsEventQueue queue(blockedPath, 100);
-    queue.load();
-    queue.append(record(1));
-    queue.append(record(2));
-    EXPECT_FALSE(queue.isPersistent());
-    EXPECT_EQ(contents(queue), records(1, 2));
+    auto queue = makeAnalyticsJournal(blockedPath, 100);
+    queue->load();
+    queue->append(record(1));
+    queue->append(record(2));
+    EXPECT_FALSE(queue->isPersistent());
+    EXPECT_EQ(contents(*queue), records(1, 2));
 
     fs::remove(blocker);
-    queue.append(record(3));
-    EXPECT_TRUE(queue.isPersistent());
+    queue->append(record(3));
+    EXPECT_TRUE(queue->isPersistent());
 
-    AnalyticsEventQueue reopened(blockedPath, 100);
-    reopened.load();
-    EXPECT_EQ(contents(reopened), records(1, 3));
+    auto reopened = makeAnalyticsJournal(blockedPath, 100);
+    reopened->load();
+    EXPECT_EQ(contents(*reopened), records(1, 3));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/analytics_property_sanitizer.h"
+#include "telemetry/analytics_property_sanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,3 @@
-#include "platform/linux/error_report_envelope.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 #include <set>
 
 #include "error_report_test_support.h"
+#include "platform/linux/error_report_envelope_json.h"
 #include "platform/linux/error_report_event.h"
 
 namespace tovalo {

@@ -1,4 +1,4 @@
-#include "platform/linux/error_report_sanitizer.h"
+#include "telemetry/error_report_sanitizer.h"
 
 #include <gtest/gtest.h>
 

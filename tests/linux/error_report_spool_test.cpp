@@ -1,4 +1,4 @@
-#include "platform/linux/error_report_spool.h"
+#include "telemetry/error_report_spool.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@ namespace {
 
 using error_report_testing::filesIn;
 using error_report_testing::readFile;
+using error_report_testing::spoolFolder;
 using error_report_testing::TempDir;
 using error_report_testing::writeFile;
 
@@ -34,13 +35,13 @@ class ErrorReportSpoolTest : public ::testing::Test {
 
 TEST_F(ErrorReportSpoolTest, KeepsReportsOnDiskOldestFirstAcrossReopening) {
     {
-        ErrorReportSpool spool(dir());
+        ErrorReportSpool spool(spoolFolder(dir()));
         EXPECT_TRUE(spool.add("first"));
         EXPECT_TRUE(spool.add("second"));
     }
     EXPECT_EQ(filesIn(dir(), "report-").size(), 2u);
 
-    ErrorReportSpool reopened(dir());
+    ErrorReportSpool reopened(spoolFolder(dir()));
     EXPECT_TRUE(reopened.add("third"));
     EXPECT_EQ(contents(reopened), (std::vector<std::string>{"first", "second", "third"}));
 
@@ -61,7 +62,7 @@ TEST_F(ErrorReportSpoolTest, DropsTheOldestBeyondItsLimits) {
     for (const auto& c : cases) {
         TempDir temp;
         const std::string folder = (temp.path() / c.name).string();
-        ErrorReportSpool spool(folder, c.limits);
+        ErrorReportSpool spool(spoolFolder(folder), c.limits);
         for (int i = 1; i <= 5; ++i) {
             spool.add("report " + std::to_string(i));
         }
@@ -80,7 +81,7 @@ TEST_F(ErrorReportSpoolTest, RemovesLeftoversThatCannotBeReportsWhenFirstUsed) {
     writeFile(temp_.path() / "state" / "error-reports" / ".report.tmp-AbC123", "half");
     writeFile(temp_.path() / "state" / "error-reports" / "crash-1-0a.record", "not ours");
 
-    ErrorReportSpool spool(dir(), {100, 10000, 100});
+    ErrorReportSpool spool(spoolFolder(dir()), {100, 10000, 100});
     EXPECT_EQ(contents(spool), std::vector<std::string>{"kept"});
     EXPECT_EQ(filesIn(dir()),
               (std::vector<std::string>{"crash-1-0a.record", "report-00000000000000000001.json"}));
@@ -99,10 +100,10 @@ TEST_F(ErrorReportSpoolTest, AReportCutShortIsDroppedAndAWholeOneKept) {
         SCOPED_TRACE(cut);
         TempDir temp;
         const std::filesystem::path folder = temp.path() / "reports";
-        ErrorReportSpool(folder.string()).add("stored before");
+        ErrorReportSpool(spoolFolder(folder.string())).add("stored before");
         writeFile(folder / temporary, report.substr(0, cut));
 
-        ErrorReportSpool spool(folder.string());
+        ErrorReportSpool spool(spoolFolder(folder.string()));
         std::vector<std::string> expected{"stored before"};
         if (cut == report.size()) {
             expected.push_back(report);
@@ -111,26 +112,26 @@ TEST_F(ErrorReportSpoolTest, AReportCutShortIsDroppedAndAWholeOneKept) {
         EXPECT_TRUE(filesIn(folder, ".report").empty()) << "no leftover stays behind";
         spool.add("later");
         expected.push_back("later");
-        ErrorReportSpool reopened(folder.string());
+        ErrorReportSpool reopened(spoolFolder(folder.string()));
         EXPECT_EQ(contents(reopened), expected);
     }
 }
 
 // What a process writes while it ends reaches the disk or nothing: its memory dies with it.
 TEST_F(ErrorReportSpoolTest, AddBeforeADeadlineWritesToDiskOrNothing) {
-    ErrorReportSpool spool(dir());
+    ErrorReportSpool spool(spoolFolder(dir()));
     EXPECT_TRUE(
         spool.addBefore("on disk", std::chrono::steady_clock::now() + std::chrono::seconds(5)));
     EXPECT_EQ(filesIn(dir(), "report-").size(), 1u);
 
     writeFile(temp_.path() / "blocked", "a file");
-    ErrorReportSpool unwritable((temp_.path() / "blocked" / "reports").string());
+    ErrorReportSpool unwritable(spoolFolder((temp_.path() / "blocked" / "reports").string()));
     EXPECT_FALSE(unwritable.addBefore("lost with the process", std::chrono::steady_clock::now()));
     EXPECT_TRUE(unwritable.list().empty());
 }
 
 TEST_F(ErrorReportSpoolTest, AFileDeletedBehindItsBackIsForgotten) {
-    ErrorReportSpool spool(dir());
+    ErrorReportSpool spool(spoolFolder(dir()));
     spool.add("a");
     spool.add("b");
     std::filesystem::remove(std::filesystem::path(dir()) / filesIn(dir(), "report-").front());
@@ -139,7 +140,7 @@ TEST_F(ErrorReportSpoolTest, AFileDeletedBehindItsBackIsForgotten) {
 }
 
 TEST_F(ErrorReportSpoolTest, AFifoInPlaceOfAReportIsForgottenWithoutWaitingForAWriter) {
-    ErrorReportSpool spool(dir());
+    ErrorReportSpool spool(spoolFolder(dir()));
     spool.add("a");
     spool.add("b");
     const auto file = std::filesystem::path(dir()) / filesIn(dir(), "report-").front();
@@ -153,7 +154,7 @@ TEST_F(ErrorReportSpoolTest, AFifoInPlaceOfAReportIsForgottenWithoutWaitingForAW
 TEST_F(ErrorReportSpoolTest, HoldsReportsInMemoryWhenTheFolderCannotBeWritten) {
     // A regular file where a parent folder should be: no one, not even root, can create it.
     writeFile(temp_.path() / "state", "a file");
-    ErrorReportSpool spool(dir(), {2, 1000, 1000});
+    ErrorReportSpool spool(spoolFolder(dir()), {2, 1000, 1000});
 
     EXPECT_FALSE(spool.add("one"));
     EXPECT_FALSE(spool.add("two"));
@@ -162,6 +163,23 @@ TEST_F(ErrorReportSpoolTest, HoldsReportsInMemoryWhenTheFolderCannotBeWritten) {
     EXPECT_TRUE(spool.list().front().inMemory);
     EXPECT_EQ(spool.droppedCount(), 1u);
     EXPECT_EQ(readFile(temp_.path() / "state"), "a file");
+}
+
+TEST_F(ErrorReportSpoolTest, TwoProgramsSharingTheFolderNeverOverwriteEachOthersReports) {
+    ErrorReportSpool first(spoolFolder(dir()));
+    ErrorReportSpool second(spoolFolder(dir()));
+    // Both have read the empty folder, so both mean to write the first sequence number.
+    EXPECT_TRUE(first.list().empty());
+    EXPECT_TRUE(second.list().empty());
+
+    EXPECT_TRUE(first.add("from the first"));
+    EXPECT_TRUE(second.add("from the second"));
+    EXPECT_TRUE(second.add("again from the second"));
+
+    EXPECT_EQ(filesIn(dir(), "report-").size(), 3u);
+    ErrorReportSpool reopened(spoolFolder(dir()));
+    EXPECT_EQ(contents(reopened), (std::vector<std::string>{"from the first", "from the second",
+                                                            "again from the second"}));
 }
 
 }  // namespace

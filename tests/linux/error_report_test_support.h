@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/linux/file_spool_directory.h"
 #include "support/temp_dir.h"
 
 namespace tovalo::error_report_testing {
@@ -80,6 +81,11 @@ struct ParsedEnvelope {
     std::string payload;
     std::size_t lineCount = 0;
 };
+
+// The spool folder at `path` on the disk.
+inline std::shared_ptr<SpoolDirectory> spoolFolder(const std::string& path) {
+    return std::make_shared<FileSpoolDirectory>(path);
+}
 
 inline ParsedEnvelope parseEnvelope(const std::string& body) {
     ParsedEnvelope parsed;

@@ -1,4 +1,4 @@
-#include "platform/linux/error_report_uploader.h"
+#include "telemetry/error_report_uploader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,15 @@
 
 #include "base/manual_dispatch_runtime.h"
 #include "error_report_test_support.h"
-#include "platform/linux/error_report_envelope.h"
+#include "platform/linux/error_report_envelope_json.h"
+#include "telemetry/error_report_spool.h"
 
 namespace tovalo {
 namespace {
 
 using error_report_testing::parseEnvelope;
 using error_report_testing::ScriptedHttpClient;
+using error_report_testing::spoolFolder;
 using error_report_testing::TempDir;
 
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
@@ -28,7 +30,9 @@ class ErrorReportUploaderTest : public ::testing::Test {
     ErrorReportUploaderTest() {
         ErrorReportUploader::Options options;
         options.endpoint = kEndpoint;
-        options.dsn = kDsn;
+        options.makeEnvelope = [](std::string_view stored, WallTime sentAt) {
+            return makeErrorReportEnvelope(stored, kDsn, sentAt);
+        };
         options.publicKey = kKey;
         options.initialBackoff = seconds(5);
         options.maxBackoff = seconds(40);
@@ -54,7 +58,7 @@ class ErrorReportUploaderTest : public ::testing::Test {
     std::shared_ptr<ManualDispatchRuntime> runtime_ = ManualDispatchRuntime::make();
     TempDir temp_;
     std::shared_ptr<ErrorReportSpool> spool_ =
-        std::make_shared<ErrorReportSpool>((temp_.path() / "spool").string());
+        std::make_shared<ErrorReportSpool>(spoolFolder((temp_.path() / "spool").string()));
     ScriptedHttpClient http_;
     std::unique_ptr<ErrorReportUploader> uploader_;
 };

@@ -9,7 +9,7 @@
 #include <map>
 #include <ostream>
 
-#include "platform/linux/reporting_dsn.h"
+#include "telemetry/reporting_dsn.h"
 
 namespace tovalo {
 

@@ -13,7 +13,7 @@
 
 #include "base/manual_dispatch_runtime.h"
 #include "error_report_test_support.h"
-#include "platform/linux/analytics_event_queue.h"
+#include "platform/linux/analytics_journal.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_error_reporting_client.h"
@@ -136,10 +136,10 @@ TEST_F(TelemetryProcessEndTest, ExitKeepsTheReportsAndEventsStillInMemory) {
         ::testing::ExitedWithCode(1), "");
 
     EXPECT_EQ(filesIn(spoolDir(), "report-").size(), 3u);
-    AnalyticsEventQueue journal(analyticsDir() + "/events.journal", 100);
-    journal.load();
-    ASSERT_EQ(journal.size(), 3u);
-    EXPECT_NE(journal.peek(1)[0].json.find("\"Test - first\""), std::string::npos);
+    const auto journal = makeAnalyticsJournal(analyticsDir() + "/events.journal", 100);
+    journal->load();
+    ASSERT_EQ(journal->size(), 3u);
+    EXPECT_NE(journal->peek(1)[0].json.find("\"Test - first\""), std::string::npos);
 
     std::vector<std::string> messages;
     for (const auto& event : sentAtTheNextStart()) {

@@ -10,7 +10,7 @@
 
 #include "base/manual_dispatch_runtime.h"
 #include "error_report_test_support.h"
-#include "platform/linux/analytics_event_queue.h"
+#include "platform/linux/analytics_journal.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_error_reporting_client.h"
 #include "platform/linux/telemetry_config.h"
@@ -115,9 +115,9 @@ TEST(TelemetryWithoutEndpointsTest, OnlyWhatADeploymentConfiguredIsSentAndTheRes
             EXPECT_EQ(filesIn(spool, "report-").size(), kMaxReports) << "kept, within the bound";
         }
         if (!c.sendsEvents) {
-            AnalyticsEventQueue kept(journal, kCalls);
-            kept.load();
-            EXPECT_EQ(kept.size(), kMaxEvents) << "kept, within the bound";
+            const auto kept = makeAnalyticsJournal(journal, kCalls);
+            kept->load();
+            EXPECT_EQ(kept->size(), kMaxEvents) << "kept, within the bound";
             EXPECT_LT(std::filesystem::file_size(journal), 128u * 1024);
         }
     }

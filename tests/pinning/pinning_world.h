@@ -52,10 +52,16 @@ struct PinningWorld {
                                                     .system = desktop->operatingSystemInfo()},
                                                    *runtime)),
           editor(desktop->launchApp("org.example.Editor", "Editor")),
-          manager(PinnedWindowManager::create({runtime, desktop->windowFactory(),
-                                               desktop->screens(), desktop->workspace(),
-                                               desktop->application(), desktop->defaultCenter(),
-                                               appState, controllers, contents})) {}
+          manager(PinnedWindowManager::create({.runtime = runtime,
+                                               .windowFactory = desktop->windowFactory(),
+                                               .screens = desktop->screens(),
+                                               .workspace = desktop->workspace(),
+                                               .application = desktop->application(),
+                                               .defaultCenter = desktop->defaultCenter(),
+                                               .appState = appState,
+                                               .streamControllerFactory = controllers,
+                                               .overlayContentFactory = contents,
+                                               .cachedContent = [this] { return content; }})) {}
 
     // The window as the capture service describes it now.
     SCWindow describeWindow(WindowID windowID) const {
@@ -120,6 +126,8 @@ struct PinningWorld {
         std::make_shared<RecordingStreamControllerFactory>();
     std::shared_ptr<PlaceholderOverlayContentFactory> contents =
         std::make_shared<PlaceholderOverlayContentFactory>();
+    // What the manager reads as the last refresh's content; nothing until a test sets it.
+    std::optional<FilteredShareableContent> content;
     // Declared last: built from everything above.
     std::shared_ptr<PinnedWindowManager> manager;
 };

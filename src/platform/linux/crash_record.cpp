@@ -166,7 +166,7 @@ std::optional<CrashRecord> CrashRecord::parse(std::string_view text) {
     return record;
 }
 
-std::string crashSignalName(int signalNumber) {
+const char* knownCrashSignalName(int signalNumber) {
     switch (signalNumber) {
         case SIGSEGV:
             return "SIGSEGV";
@@ -179,8 +179,13 @@ std::string crashSignalName(int signalNumber) {
         case SIGABRT:
             return "SIGABRT";
         default:
-            return "SIG" + std::to_string(signalNumber);
+            return nullptr;
     }
+}
+
+std::string crashSignalName(int signalNumber) {
+    const char* known = knownCrashSignalName(signalNumber);
+    return known != nullptr ? known : "SIG" + std::to_string(signalNumber);
 }
 
 ErrorReportEvent crashReportEvent(const CrashRecord& record, const ErrorReportEvent& defaults) {

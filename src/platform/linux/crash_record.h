@@ -40,7 +40,10 @@ struct CrashRecord {
     static std::optional<CrashRecord> parse(std::string_view text);
 };
 
-// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT"; "SIG<number>" for any other signal.
+// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT"; nullptr for any other signal. Safe in a
+// signal handler.
+const char* knownCrashSignalName(int signalNumber);
+// knownCrashSignalName, or "SIG<number>" for any other signal.
 std::string crashSignalName(int signalNumber);
 
 // The fatal report of a crash: message "Fatal signal SIGSEGV", an unhandled exception with the

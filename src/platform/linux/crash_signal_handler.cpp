@@ -110,20 +110,8 @@ class LineBuffer {
 };
 
 const char* signalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGILL:
-            return "SIGILL";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return "SIGNAL";
-    }
+    const char* known = knownCrashSignalName(signal);
+    return known != nullptr ? known : "SIGNAL";
 }
 
 void writeRecord(int signal, const siginfo_t* info) {

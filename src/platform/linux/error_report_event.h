@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/value.h"
 #include "platform/error_reporting_client.h"
-#include "platform/linux/error_report_sanitizer.h"
+#include "telemetry/error_report_sanitizer.h"
 
 namespace tovalo {
 

@@ -10,17 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "base/backoff.h"
 #include "base/debug_log.h"
 #include "base/dispatch_group.h"
 #include "base/repeating_timer.h"
 #include "base/uuid.h"
-#include "platform/linux/analytics_event_queue.h"
 #include "platform/linux/analytics_identity_store.h"
+#include "platform/linux/analytics_journal.h"
 #include "platform/linux/analytics_json.h"
-#include "platform/linux/analytics_property_sanitizer.h"
-#include "platform/linux/analytics_uploader.h"
-#include "platform/linux/exit_flush.h"
+#include "telemetry/analytics_property_sanitizer.h"
+#include "telemetry/analytics_uploader.h"
+#include "telemetry/bounded_queue.h"
+#include "telemetry/exit_flush.h"
+#include "telemetry/retry_backoff.h"
 
 // Log lines only while the client's logging is on; the arguments are not evaluated otherwise.
 #define ANALYTICS_LOG(core, message, ...)                                       \
@@ -72,10 +73,11 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
           loaded_(runtime->sharedExecutor()),
           uploader_(http),
           identity_(filePath("identity.json")),
-          events_(std::make_unique<AnalyticsEventQueue>(filePath("events.journal"),
-                                                        settings_.maxQueuedEvents)),
-          profileUpdates_(std::make_unique<AnalyticsEventQueue>(
-              filePath("profile_updates.journal"), settings_.maxQueuedProfileUpdates)) {
+          events_(makeAnalyticsJournal(filePath("events.journal"), settings_.maxQueuedEvents)),
+          profileUpdates_(makeAnalyticsJournal(filePath("profile_updates.journal"),
+                                               settings_.maxQueuedProfileUpdates)),
+          held_(settings_.maxQueuedEvents),
+          backoff_(settings_.initialRetryDelay, settings_.maxRetryDelay) {
         loaded_.enter();
     }
 
@@ -171,9 +173,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
                       {{"server", serverUrl_},
                        {"flush_interval_s", toSeconds(interval)},
                        {"held", held_.size()}});
-        std::deque<Pending> held;
-        held.swap(held_);
-        for (Pending& pending : held) {
+        for (Pending& pending : held_.takeAll()) {
             enqueue(std::move(pending));
         }
         if (sends_) {
@@ -265,13 +265,13 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         if (draining_) {
             return;  // the drain under way answers the waiters
         }
-        if (!initialized_ || !sends_ || (backingOff_ && !force)) {
+        if (!initialized_ || !sends_ || (backoff_.isBackingOff() && !force)) {
             notifyDrainWaiters(events_->empty() && profileUpdates_->empty());
             return;
         }
-        if (backingOff_) {
-            retry_.cancel();
-            backingOff_ = false;
+        if (backoff_.isBackingOff()) {
+            backoff_.cancel();
+            backoff_.endWait();
         }
         draining_ = true;
         sendNextBatch();
@@ -295,7 +295,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
 
     void close() {
         closed_ = true;
-        retry_.cancel();
+        backoff_.cancel();
         events_->sync();
         profileUpdates_->sync();
         // Release the journals now: a new client may open the same directory at once.
@@ -377,11 +377,9 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
             return;
         }
         if (!initialized_) {
-            if (held_.size() >= settings_.maxQueuedEvents) {
-                held_.pop_front();
+            if (held_.push(std::move(pending))) {
                 ANALYTICS_LOG(*this, "too many calls before initialize, dropped the oldest");
             }
-            held_.push_back(std::move(pending));
             return;
         }
         ValueMap record;
@@ -407,7 +405,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
                           {{"path", queue.path()}});
         }
         scheduleSync();
-        if (!shuttingDown_ && !backingOff_ && queue.size() >= settings_.batchSize) {
+        if (!shuttingDown_ && !backoff_.isBackingOff() && queue.size() >= settings_.batchSize) {
             requestDrain(false, {});
         }
     }
@@ -479,14 +477,14 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
         AnalyticsEventQueue& queue =
             endpoint == AnalyticsUploader::Endpoint::events ? *events_ : *profileUpdates_;
         switch (result.outcome) {
-            case AnalyticsUploader::Outcome::delivered:
+            case DeliveryOutcome::delivered:
                 queue.removeThrough(last);
-                consecutiveFailures_ = 0;
+                backoff_.recordSuccess();
                 ANALYTICS_LOG(*this, "uploaded",
                               {{"endpoint", endpointName(endpoint)}, {"count", count}});
                 sendNextBatch();
                 return;
-            case AnalyticsUploader::Outcome::refused:
+            case DeliveryOutcome::refused:
                 queue.removeThrough(last);
                 ANALYTICS_LOG(*this, "batch refused, dropped",
                               {{"endpoint", endpointName(endpoint)},
@@ -494,8 +492,8 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
                                {"status", result.status}});
                 sendNextBatch();
                 return;
-            case AnalyticsUploader::Outcome::retryLater:
-                ++consecutiveFailures_;
+            case DeliveryOutcome::retryLater:
+                backoff_.recordFailure();
                 ANALYTICS_LOG(*this, "upload failed, kept for later",
                               {{"endpoint", endpointName(endpoint)},
                                {"count", count},
@@ -511,14 +509,11 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
     }
 
     void scheduleRetry() {
-        backingOff_ = true;
-        const Duration delay = backoffDelay(consecutiveFailures_, settings_.initialRetryDelay,
-                                            settings_.maxRetryDelay);
         std::weak_ptr<Core> weak = weak_from_this();
-        retry_ = stateQueue_->asyncAfter(delay, [weak] {
+        backoff_.scheduleRetry(*stateQueue_, [weak] {
             auto self = weak.lock();
             if (self && !self->closed_) {
-                self->backingOff_ = false;
+                self->backoff_.endWait();
                 self->requestDrain(false, {});
             }
         });
@@ -554,7 +549,7 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
     AnalyticsIdentityStore identity_;
     std::unique_ptr<AnalyticsEventQueue> events_;
     std::unique_ptr<AnalyticsEventQueue> profileUpdates_;
-    std::deque<Pending> held_;  // before initialize()
+    BoundedQueue<Pending> held_;  // before initialize()
     std::map<std::string, TimePoint, std::less<>> timedEvents_;
     std::string token_;
     std::string serverUrl_;
@@ -565,10 +560,8 @@ class LinuxAnalyticsClient::Core : public std::enable_shared_from_this<Core> {
     bool shuttingDown_ = false;
     std::optional<TimePoint> shutdownDeadline_;
     bool draining_ = false;
-    bool backingOff_ = false;
     bool syncScheduled_ = false;
-    int consecutiveFailures_ = 0;
-    TaskHandle retry_;
+    RetryBackoff backoff_;
     std::vector<std::function<void(bool)>> drainWaiters_;
 };
 

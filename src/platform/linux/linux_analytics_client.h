@@ -30,7 +30,7 @@
 #include "base/dispatch_runtime.h"
 #include "platform/analytics_client.h"
 #include "platform/http_client.h"
-#include "platform/linux/exit_flush.h"
+#include "telemetry/exit_flush.h"
 
 namespace tovalo {
 

@@ -19,11 +19,14 @@
 #include "base/debug_log.h"
 #include "platform/linux/crash_record.h"
 #include "platform/linux/crash_signal_handler.h"
+#include "platform/linux/error_report_envelope_json.h"
 #include "platform/linux/error_report_event.h"
-#include "platform/linux/error_report_uploader.h"
-#include "platform/linux/exit_flush.h"
-#include "platform/linux/reporting_dsn.h"
+#include "platform/linux/file_spool_directory.h"
 #include "platform/posix/atomic_file.h"
+#include "telemetry/bounded_queue.h"
+#include "telemetry/error_report_uploader.h"
+#include "telemetry/exit_flush.h"
+#include "telemetry/reporting_dsn.h"
 
 namespace tovalo {
 
@@ -121,7 +124,9 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
           config(std::move(c)),
           spoolQueue(runtime->makeSerialQueue("tovalo.error-reporting")),
           uploadQueue(runtime->makeSerialQueue("tovalo.error-reporting.upload")),
-          spool(std::make_shared<ErrorReportSpool>(config.spoolDirectory, config.spoolLimits)) {}
+          spool(std::make_shared<ErrorReportSpool>(
+              std::make_shared<FileSpoolDirectory>(config.spoolDirectory), config.spoolLimits)),
+          pending(config.maxQueuedCaptures) {}
 
     const std::shared_ptr<DispatchRuntime> runtime;
     HttpClient& http;
@@ -144,9 +149,8 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<AppHangWatchdog> watchdog;
     std::string crashRecordPath;
     bool ownsCrashHandler = false;
-    std::deque<PendingCapture> pending;
+    BoundedQueue<PendingCapture> pending;
     bool drainQueued = false;
-    std::size_t droppedCaptures = 0;
     ExitFlush::Registration exitFlush;
 
     // Set by start() before `enabled` and never changed afterwards, so read without the lock.
@@ -171,7 +175,9 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
         if (dsn) {
             ErrorReportUploader::Options upload;
             upload.endpoint = config.endpointOverride.value_or(dsn->envelopeEndpoint());
-            upload.dsn = options.dsn;
+            upload.makeEnvelope = [dsn = options.dsn](std::string_view stored, WallTime sentAt) {
+                return makeErrorReportEnvelope(stored, dsn, sentAt);
+            };
             upload.publicKey = dsn->publicKey;
             upload.initialBackoff = config.initialRetryDelay;
             upload.maxBackoff = config.maxRetryDelay;
@@ -298,11 +304,7 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
     void enqueue(PendingCapture item) {
         {
             std::lock_guard lock(mutex);
-            if (pending.size() >= std::max<std::size_t>(config.maxQueuedCaptures, 1)) {
-                pending.pop_front();
-                ++droppedCaptures;
-            }
-            pending.push_back(std::move(item));
+            pending.push(std::move(item));
             if (drainQueued) {
                 return;
             }
@@ -328,12 +330,10 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
     // The oldest capture waiting in memory; none when all are written.
     std::optional<PendingCapture> takeNextPending() {
         std::lock_guard lock(mutex);
-        if (pending.empty()) {
+        auto item = pending.pop();
+        if (!item) {
             drainQueued = false;
-            return std::nullopt;
         }
-        PendingCapture item = std::move(pending.front());
-        pending.pop_front();
         return item;
     }
 
@@ -373,7 +373,7 @@ struct LinuxErrorReportingClient::Core : std::enable_shared_from_this<Core> {
             if (!lock.owns_lock()) {
                 return;
             }
-            items = std::exchange(pending, {});
+            items = pending.takeAll();
             crashHandlerOwned = ownsCrashHandler;
         }
         SpoolWriteScope writingSpool;
@@ -537,7 +537,7 @@ bool LinuxErrorReportingClient::isSending() const {
 
 std::size_t LinuxErrorReportingClient::droppedCaptureCount() const {
     std::lock_guard lock(core_->mutex);
-    return core_->droppedCaptures;
+    return core_->pending.droppedCount();
 }
 
 std::string LinuxErrorReportingClient::crashRecordPath() const {

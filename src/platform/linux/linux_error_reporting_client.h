@@ -31,9 +31,9 @@
 #include "base/dispatch_runtime.h"
 #include "platform/error_reporting_client.h"
 #include "platform/http_client.h"
-#include "platform/linux/app_hang_watchdog.h"
-#include "platform/linux/error_report_spool.h"
 #include "platform/posix/xdg_paths.h"
+#include "telemetry/app_hang_watchdog.h"
+#include "telemetry/error_report_spool.h"
 
 namespace tovalo {
 

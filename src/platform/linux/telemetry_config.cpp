@@ -5,8 +5,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/reporting_dsn.h"
 #include "platform/posix/atomic_file.h"
+#include "telemetry/reporting_dsn.h"
 
 namespace tovalo {
 

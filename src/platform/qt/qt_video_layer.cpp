@@ -92,26 +92,14 @@ void QtVideoLayer::paint(QPainter& painter, const QRectF& bounds, double opacity
 }
 
 Subscription QtVideoLayer::observeChanges(std::function<void()> observer) {
-    const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return Subscription([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            self->observers_.erase(id);
-        }
-    });
+    return observers_.add(std::move(observer));
 }
 
 void QtVideoLayer::changed() {
     // An observer may unsubscribe others (or itself) while being told.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, observer] : observers_) {
-        ids.push_back(id);
-    }
-    for (const auto id : ids) {
-        auto it = observers_.find(id);
-        if (it != observers_.end()) {
-            auto observer = it->second;
-            observer();
+    for (const auto& entry : observers_.snapshot()) {
+        if (entry->active) {
+            entry->observer();
         }
     }
 }

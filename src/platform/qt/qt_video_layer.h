@@ -12,9 +12,9 @@
 #include <QRectF>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
+#include "base/observer_list.h"
 #include "base/subscription.h"
 #include "capture/video_layer.h"
 #include "platform/x11/x11_surface_frame.h"
@@ -52,8 +52,7 @@ class QtVideoLayer final : public VideoLayer, public std::enable_shared_from_thi
     VideoFrameRef frame_;
     const x11::SurfaceFrame* surface_ = nullptr;  // frame_, when it is one
     mutable QImage image_;  // over frame_'s pixels; for a surface frame made when first painted
-    std::map<std::uint64_t, std::function<void()>> observers_;
-    std::uint64_t nextObserverID_ = 1;
+    ObserverList<std::function<void()>> observers_;
 };
 
 class QtVideoLayerFactory final : public VideoLayerFactory {

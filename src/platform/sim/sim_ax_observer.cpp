@@ -2,21 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/known_ax_notifications.h"
 #include "platform/sim/sim_accessibility_service.h"
 #include "platform/sim/sim_ax_element.h"
 
 namespace tovalo::sim {
-
-namespace {
-
-bool isKnownNotification(const std::string& notification) {
-    return notification == AXNotification::moved || notification == AXNotification::resized ||
-           notification == AXNotification::uiElementDestroyed ||
-           notification == AXNotification::windowMiniaturized ||
-           notification == AXNotification::windowDeminiaturized;
-}
-
-}  // namespace
 
 void SimAXObserver::Core::deliver(WindowID windowID, const std::string& notification) {
     std::vector<AXUIElementRef> elements;
@@ -82,7 +72,7 @@ AXError SimAXObserver::addNotification(const AXUIElementRef& element,
     if (!sim || sim->pid() != core_->pid) {
         return kAXErrorIllegalArgument;
     }
-    if (!isKnownNotification(notification)) {
+    if (!isKnownAXNotification(notification)) {
         return kAXErrorNotificationUnsupported;
     }
     if (sim->kind() == SimAXElement::Kind::window && !service->windowExists(sim->windowID())) {

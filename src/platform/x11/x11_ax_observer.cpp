@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/known_ax_notifications.h"
 #include "platform/x11/x11_ax_element.h"
 
 namespace tovalo::x11 {
 
 namespace {
-
-bool isKnownNotification(const std::string& notification) {
-    return notification == AXNotification::moved || notification == AXNotification::resized ||
-           notification == AXNotification::uiElementDestroyed ||
-           notification == AXNotification::windowMiniaturized ||
-           notification == AXNotification::windowDeminiaturized;
-}
 
 constexpr std::uint32_t kWMStateWithdrawn = 0;
 constexpr std::uint32_t kWMStateIconic = 3;
@@ -242,7 +236,7 @@ AXError X11AXObserver::addNotification(const AXUIElementRef& element,
     if (!x11 || x11->pid() != core_->pid) {
         return kAXErrorIllegalArgument;
     }
-    if (!isKnownNotification(notification)) {
+    if (!isKnownAXNotification(notification)) {
         return kAXErrorNotificationUnsupported;
     }
     if (x11->kind() != X11AXElement::Kind::window) {
