@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "compositor_stand_in.h"
 #include "platform/qt/qt_compositing_watch.h"
 #include "platform/qt/qt_screen_geometry.h"
 #include "platform/qt/qt_selection_capture_surface.h"
@@ -56,6 +57,7 @@ class QtSelectionSurfacesTest : public ::testing::Test {
         Error error;
         connection_ = x11::Connection::open(session_->displayName(), &error);
         ASSERT_TRUE(connection_) << error.description;
+        compositor_ = std::make_unique<testing::CompositorStandIn>(*connection_);
         window_ = std::make_unique<QWidget>();
         window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         paintWindow(kRed);
@@ -127,20 +129,10 @@ class QtSelectionSurfacesTest : public ::testing::Test {
     // Nothing blends here: a stand-in owns the compositing manager's selection, enough for the
     // surfaces to take the translucent path.
     void playCompositor(bool running) {
-        if (running == (compositor_ != XCB_WINDOW_NONE) || !connection_) {
+        if (!compositor_ || running == compositor_->isRunning()) {
             return;
         }
-        auto* c = connection_->get();
-        if (running) {
-            compositor_ = xcb_generate_id(c);
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, compositor_, connection_->root(), 0, 0, 1, 1,
-                              0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-            xcb_set_selection_owner(c, compositor_, connection_->atom("_NET_WM_CM_S0"),
-                                    XCB_CURRENT_TIME);
-        } else {
-            xcb_destroy_window(c, std::exchange(compositor_, XCB_WINDOW_NONE));
-        }
-        connection_->flush();
+        compositor_->setRunning(running);
         ASSERT_TRUE(
             QtTestDesktop::pumpUntil([&] { return watch()->isCompositing().get() == running; }));
     }
@@ -219,7 +211,7 @@ class QtSelectionSurfacesTest : public ::testing::Test {
     std::shared_ptr<RecordingInput> input_;
     std::shared_ptr<SelectionCaptureSurface> surface_;
     std::shared_ptr<SelectionOutlineSurface> outline_;
-    xcb_window_t compositor_ = XCB_WINDOW_NONE;
+    std::unique_ptr<testing::CompositorStandIn> compositor_;
 };
 
 // Without a compositing manager the surface draws the screen as it was when it was made, dims
