@@ -135,6 +135,17 @@ void ControlCommands::status(StatusCompletion completion) {
     });
 }
 
+void ControlCommands::select(SelectCompletion completion) {
+    onMainQueue([completion = std::move(completion)](ControlCommands& self) {
+        if (!self.deps_.pinningCommands) {
+            completion(SelectOutcome{SelectOutcome::Kind::refused, 0,
+                                     "this program has no window picker"});
+            return;
+        }
+        self.deps_.pinningCommands->startSelectionFromControl(completion);
+    });
+}
+
 ControlResult<std::vector<ControlWindowRow>> ControlCommands::listFrom(
     const std::optional<FilteredShareableContent>& content) const {
     using Result = ControlResult<std::vector<ControlWindowRow>>;

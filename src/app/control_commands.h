@@ -21,6 +21,7 @@
 #include "app/control_status.h"
 #include "app/control_window_row.h"
 #include "app/pinning_commands.h"
+#include "app/selection_outcome.h"
 #include "base/dispatch_runtime.h"
 #include "capture/filtered_shareable_content.h"
 #include "capture/window_capture_context_provider.h"
@@ -43,8 +44,8 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::shared_ptr<WindowServerInfo> windowServerInfo;
         // The version for "status".
         std::shared_ptr<BundleInfo> bundleInfo;
-        // Optional: runs "toggle-all" as the shortcut and the menu do (absent: it fails as
-        // unavailable).
+        // Optional: runs "toggle-all" and "select" as the shortcut and the menu do (absent:
+        // toggle-all fails as unavailable, select is refused).
         std::shared_ptr<PinningCommands> pinningCommands{};
         // Optional: "toggle-all" is refused without both grants (absent: granted).
         std::shared_ptr<Permissions> permissions{};
@@ -68,6 +69,10 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::vector<WindowID> restored;
     };
     using ToggleAllCompletion = std::function<void(ControlResult<ToggleAllOutcome>)>;
+
+    // How an interactive selection ended.
+    using SelectOutcome = SelectionOutcome;
+    using SelectCompletion = std::function<void(SelectOutcome)>;
 
     static std::shared_ptr<ControlCommands> create(Dependencies dependencies);
 
@@ -97,6 +102,11 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     void toggleAll(ToggleAllCompletion completion);
 
     void status(StatusCompletion completion);
+
+    // Runs the window picker through the pinning commands, as the menu does (permission gate,
+    // one selection at a time, fresh content, analytics with the trigger "ctl"). Completes when
+    // the selection ends, however long the user takes.
+    void select(SelectCompletion completion);
 
   private:
     explicit ControlCommands(Dependencies dependencies);

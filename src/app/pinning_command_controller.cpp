@@ -94,10 +94,48 @@ void PinningCommandController::beginSelection(const std::string& trigger) {
         });
 }
 
-void PinningCommandController::beginWindowSelection(SelectCallback onSelect,
-                                                    CancelCallback onCancel) {
+void PinningCommandController::startSelectionFromControl(SelectionOutcomeHandler done) {
+    using Kind = SelectionOutcome::Kind;
+    // Answers are posted, so `done` never runs inside this call.
+    auto answer = [runtime = deps_.runtime, done](SelectionOutcome outcome) {
+        runtime->mainQueue()->async([done, outcome = std::move(outcome)] { done(outcome); });
+    };
+    if (!hasPinningPermissions()) {
+        TOVALO_DEBUG_LOG(kLogTag, "Blocked window selection from ctl: missing permissions");
+        answer(SelectionOutcome{Kind::refused, 0,
+                                "screen capture or window management is not available"});
+        return;
+    }
+    std::weak_ptr<PinningCommandController> weak = weak_from_this();
+    beginWindowSelection(
+        [weak, answer](const SCWindow& window, const std::optional<SCDisplay>& display,
+                       bool isUnpin) {
+            if (auto self = weak.lock()) {
+                self->handleSelectionResult(window, display, isUnpin, triggerControl);
+            }
+            answer(SelectionOutcome{isUnpin ? Kind::unpinned : Kind::pinned, window.windowID, {}});
+        },
+        [weak, answer](SelectionCancelReason reason) {
+            if (auto self = weak.lock()) {
+                self->track(
+                    AnalyticsEvent::selectionCancelled,
+                    {{"trigger", triggerControl}, {"reason", std::string(rawValue(reason))}});
+            }
+            answer(SelectionOutcome{Kind::cancelled, 0, std::string(rawValue(reason))});
+        },
+        [answer](std::string why) {
+            answer(SelectionOutcome{Kind::refused, 0, std::move(why)});
+        });
+}
+
+void PinningCommandController::beginWindowSelection(
+    SelectCallback onSelect, CancelCallback onCancel,
+    std::function<void(std::string why)> onRefused) {
     if (selectionFlag_) {
         TOVALO_DEBUG_LOG(kLogTag, "Window selection already in progress");
+        if (onRefused) {
+            onRefused("a window selection is already running");
+        }
         return;
     }
     selectionFlag_ = true;
@@ -105,37 +143,41 @@ void PinningCommandController::beginWindowSelection(SelectCallback onSelect,
     deps_.application->activate(true);
 
     std::weak_ptr<PinningCommandController> weak = weak_from_this();
-    deps_.refreshContent([weak, onSelect = std::move(onSelect), onCancel = std::move(onCancel)](
-                             const std::optional<FilteredShareableContent>& content) {
-        auto self = weak.lock();
-        if (!self || !self->selectionFlag_) {
-            return;
-        }
-        if (!content || content->displays.empty()) {
-            self->selectionFlag_ = false;
-            TOVALO_DEBUG_LOG(kLogTag, "No selectable windows available");
-            return;
-        }
-        self->deps_.picker->startSelection(
-            [weak, onSelect](const SelectionResult& result) {
-                if (const auto* pin = std::get_if<SelectionPin>(&result)) {
-                    onSelect(pin->window, pin->display, false);
-                } else {
-                    onSelect(std::get<SelectionUnpin>(result).window, std::nullopt, true);
+    deps_.refreshContent(
+        [weak, onSelect = std::move(onSelect), onCancel = std::move(onCancel),
+         onRefused = std::move(onRefused)](const std::optional<FilteredShareableContent>& content) {
+            auto self = weak.lock();
+            if (!self || !self->selectionFlag_) {
+                return;
+            }
+            if (!content || content->displays.empty()) {
+                self->selectionFlag_ = false;
+                TOVALO_DEBUG_LOG(kLogTag, "No selectable windows available");
+                if (onRefused) {
+                    onRefused("no window or display can be read");
                 }
-                if (auto owner = weak.lock()) {
+                return;
+            }
+            self->deps_.picker->startSelection(
+                [weak, onSelect](const SelectionResult& result) {
+                    if (const auto* pin = std::get_if<SelectionPin>(&result)) {
+                        onSelect(pin->window, pin->display, false);
+                    } else {
+                        onSelect(std::get<SelectionUnpin>(result).window, std::nullopt, true);
+                    }
+                    if (auto owner = weak.lock()) {
+                        owner->selectionFlag_ = false;
+                    }
+                },
+                [weak, onCancel](SelectionCancelReason reason) {
+                    auto owner = weak.lock();
+                    if (!owner) {
+                        return;
+                    }
                     owner->selectionFlag_ = false;
-                }
-            },
-            [weak, onCancel](SelectionCancelReason reason) {
-                auto owner = weak.lock();
-                if (!owner) {
-                    return;
-                }
-                owner->selectionFlag_ = false;
-                onCancel(reason);
-            });
-    });
+                    onCancel(reason);
+                });
+        });
 }
 
 void PinningCommandController::handleSelectionResult(const SCWindow& window,

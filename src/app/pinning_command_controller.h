@@ -45,12 +45,13 @@ class PinningCommandController final
         std::shared_ptr<PinnedWindowManager> pinnedWindowManager;
         std::shared_ptr<AnalyticsTracker> analytics;
         // Optional: closed when a selection starts.
-        std::shared_ptr<MainWindowController> mainWindow;
+        std::shared_ptr<MainWindowController> mainWindow{};
     };
 
     static constexpr const char* triggerMenu = "menu";
     static constexpr const char* triggerShortcut = "shortcut";
     static constexpr const char* triggerMainView = "main_view_button";
+    static constexpr const char* triggerControl = "ctl";
 
     static std::shared_ptr<PinningCommandController> create(Dependencies dependencies);
 
@@ -60,11 +61,14 @@ class PinningCommandController final
     void startSelectionFromMainView() override;
     void togglePinnedWindows(const std::string& source) override;
     void togglePinnedWindowsFromMenu() override;
+    void startSelectionFromControl(SelectionOutcomeHandler done) override;
 
     // Starts one selection: refused while another runs. Closes the main window, activates this
     // application and refreshes the content; with at least one display the picker starts.
-    // `onSelect` runs before the guard is released, `onCancel` after.
-    void beginWindowSelection(SelectCallback onSelect, CancelCallback onCancel);
+    // `onSelect` runs before the guard is released, `onCancel` after. `onRefused` (optional)
+    // hears why no picker started: another selection runs, or no display can be read.
+    void beginWindowSelection(SelectCallback onSelect, CancelCallback onCancel,
+                              std::function<void(std::string why)> onRefused = {});
 
     // Pins or unpins the picker's choice; a pin of a window already pinned does nothing.
     void handleSelectionResult(const SCWindow& window, const std::optional<SCDisplay>& display,

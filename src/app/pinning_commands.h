@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "app/selection_outcome.h"
+
 namespace tovalo {
 
 class PinningCommands {
@@ -27,6 +29,12 @@ class PinningCommands {
     virtual void togglePinnedWindows(const std::string& source) = 0;
     // The menu item: its click event, then togglePinnedWindows("menu").
     virtual void togglePinnedWindowsFromMenu() = 0;
+
+    // The control interface's "select": the menu's selection with the trigger "ctl", telling
+    // `done` (exactly once, later, on the main thread) how it ended or why it did not start.
+    virtual void startSelectionFromControl(SelectionOutcomeHandler done) {
+        done(SelectionOutcome{SelectionOutcome::Kind::refused, 0, "no window picker here"});
+    }
 };
 
 }  // namespace tovalo

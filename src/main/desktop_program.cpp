@@ -19,7 +19,6 @@
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
 #include "main/display_check.h"
-#include "main/unavailable_window_selection.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
@@ -36,6 +35,7 @@
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
 #include "platform/qt/qt_quit_signals.h"
+#include "platform/qt/qt_selection_surfaces.h"
 #include "platform/qt/qt_status_menu.h"
 #include "platform/qt/qt_symbol_lookup.h"
 #include "platform/qt/qt_system_events.h"
@@ -228,6 +228,9 @@ int runDesktopProgram(int argc, char** argv) {
     ports.windowFactory = windowFactory;
     ports.workspace = workspace;
     ports.application = application;
+    // The picker follows the same compositing watch as the panels (held through the factory).
+    ports.selectionSurfaces = std::make_shared<qt::QtSelectionSurfaces>(
+        std::shared_ptr<qt::QtCompositingWatch>(windowFactory, &windowFactory->compositing()));
     ports.bundleInfo = bundleInfo;
     ports.operatingSystem = std::make_shared<LinuxOperatingSystemInfo>();
     ports.desktopAppearance =
@@ -258,12 +261,7 @@ int runDesktopProgram(int argc, char** argv) {
     ports.errorReportingDsn = telemetry.errorReportingDsn;
     ports.analyticsToken = telemetry.analyticsToken;
 
-    AppComponents components;
-    // Until the picker's surfaces exist in this program, its commands end at once as cancelled.
-    if (!ports.selectionSurfaces) {
-        components.windowSelection = std::make_shared<UnavailableWindowSelection>(runtime);
-    }
-    auto root = std::make_unique<CompositionRoot>(ports, components);
+    auto root = std::make_unique<CompositionRoot>(ports, AppComponents{});
     auto delegate = root->appDelegate();
 
     auto commands = ControlCommands::create({

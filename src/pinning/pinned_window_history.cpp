@@ -38,8 +38,8 @@ std::vector<WindowHistoryManager::Entry> PinnedWindowManager::currentHistoryEntr
         if (auto found = overlayStates_.find(windowID); found != overlayStates_.end()) {
             overlayState = found->second;
         }
-        entries.push_back({windowID, display ? display->displayID : pinned.display.displayID,
-                           overlayState});
+        entries.push_back(
+            {windowID, display ? display->displayID : pinned.display.displayID, overlayState});
     }
     return entries;
 }

@@ -18,6 +18,8 @@ struct FontSpec {
     FontRole role = FontRole::interface;
     double pointSize = 13.0;
     bool bold = false;
+
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 class TextMetrics {

@@ -13,6 +13,7 @@
 
 #include "app/app_harness.h"
 #include "app/control_commands_support.h"
+#include "app/pinning_command_controller.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
@@ -317,6 +318,171 @@ TEST_F(ControlCommandsTest, CompletionsOfReleasedCommandsAreDropped) {
 
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(isPinned(notes));
+}
+
+}  // namespace
+}  // namespace tovalo
+
+namespace tovalo {
+namespace {
+
+// Stands in for the window picker: records the start and lets the test end the selection.
+class ScriptedSelection final : public WindowSelection {
+  public:
+    void startSelection(Completion completion, Cancellation cancellation) override {
+        ++starts;
+        completion_ = std::move(completion);
+        cancellation_ = std::move(cancellation);
+        selecting = true;
+    }
+    void cancelSelection(SelectionCancelReason reason) override { cancel(reason); }
+    bool isSelecting() const override { return selecting; }
+
+    void finish(const SelectionResult& result) {
+        selecting = false;
+        std::exchange(completion_, nullptr)(result);
+    }
+    void cancel(SelectionCancelReason reason) {
+        selecting = false;
+        std::exchange(cancellation_, nullptr)(reason);
+    }
+
+    int starts = 0;
+    bool selecting = false;
+
+  private:
+    Completion completion_;
+    Cancellation cancellation_;
+};
+
+using Kind = ControlCommands::SelectOutcome::Kind;
+
+class ControlSelectTest : public ControlCommandsTest {
+  protected:
+    ControlSelectTest() {
+        // The same pinning commands the menu runs, over a picker the test ends by hand.
+        auto provider = app.root->captureContextProvider();
+        pinningCommands = PinningCommandController::create({
+            .runtime = app.runtime,
+            .permissions = permissions,
+            .application = app.root->ports().application,
+            .refreshContent =
+                [provider](auto done) {
+                    provider->refreshContent(
+                        [done](const std::optional<FilteredShareableContent>& content, bool) {
+                            done(content);
+                        });
+                },
+            .picker = selection,
+            .pinnedWindowManager = app.root->pinnedWindowManager(),
+            .analytics = app.root->analytics(),
+        });
+        selectingCommands = ControlCommands::create({
+            .runtime = app.runtime,
+            .pinnedWindowManager = app.root->pinnedWindowManager(),
+            .captureContextProvider = app.root->captureContextProvider(),
+            .windowServerInfo = app.root->windowServerInfo(),
+            .bundleInfo = app.root->ports().bundleInfo,
+            .pinningCommands = pinningCommands,
+        });
+        window = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
+    }
+
+    // Starts "select"; the outcome lands in `outcomes` once the selection ends.
+    void select(const std::shared_ptr<ControlCommands>& target) {
+        const std::size_t before = outcomes.size();
+        target->select([&](ControlCommands::SelectOutcome outcome) {
+            outcomes.push_back(std::move(outcome));
+        });
+        EXPECT_EQ(outcomes.size(), before) << "the completion ran inside the call";
+        app.runtime->runUntilIdle();
+    }
+
+    // The window and display the picker would hand back, from the content it reads.
+    std::pair<SCWindow, SCDisplay> offered() {
+        const auto content = app.root->captureContextProvider()->currentPickerContent();
+        EXPECT_TRUE(content && !content->displays.empty());
+        for (const auto& w : content->windows) {
+            if (w.windowID == window) {
+                return {w, content->displays.front()};
+            }
+        }
+        ADD_FAILURE() << "window not offered";
+        return {};
+    }
+
+    std::shared_ptr<ScriptedSelection> selection = std::make_shared<ScriptedSelection>();
+    std::shared_ptr<sim::SimPermissions> permissions = std::make_shared<sim::SimPermissions>();
+    std::shared_ptr<PinningCommandController> pinningCommands;
+    std::shared_ptr<ControlCommands> selectingCommands;
+    std::vector<ControlCommands::SelectOutcome> outcomes;
+    WindowID window = 0;
+};
+
+TEST_F(ControlSelectTest, ReportsHowTheSelectionEndedAndPinsOrUnpins) {
+    // Pin, then unpin the same window, then a cancelled selection.
+    select(selectingCommands);
+    ASSERT_EQ(selection->starts, 1);
+    auto [scWindow, display] = offered();
+    selection->finish(SelectionPin{scWindow, display});
+    app.runtime->runUntilIdle();
+    EXPECT_TRUE(isPinned(window));
+
+    select(selectingCommands);
+    selection->finish(SelectionUnpin{scWindow});
+    app.runtime->runUntilIdle();
+    EXPECT_FALSE(isPinned(window));
+
+    select(selectingCommands);
+    selection->cancel(SelectionCancelReason::escKey);
+    app.runtime->runUntilIdle();
+
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].kind, Kind::pinned);
+    EXPECT_EQ(outcomes[0].windowID, window);
+    EXPECT_EQ(outcomes[1].kind, Kind::unpinned);
+    EXPECT_EQ(outcomes[1].windowID, window);
+    EXPECT_EQ(outcomes[2].kind, Kind::cancelled);
+    EXPECT_EQ(outcomes[2].detail, "esc_key");
+    EXPECT_EQ(selection->starts, 3);
+}
+
+TEST_F(ControlSelectTest, APinOfAPinnedWindowKeepsItsOverlay) {
+    ASSERT_TRUE(pin(window).ok());
+    const auto panel = app.root->pinnedWindowManager()->pinnedWindows().get().at(window).panel;
+    select(selectingCommands);
+    auto [scWindow, display] = offered();
+    selection->finish(SelectionPin{scWindow, display});
+    app.runtime->runUntilIdle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, Kind::pinned);
+    EXPECT_EQ(app.root->pinnedWindowManager()->pinnedWindows().get().at(window).panel, panel);
+}
+
+TEST_F(ControlSelectTest, IsRefusedWithoutAPickerAPermissionOrWhileASelectionRuns) {
+    select(commands);  // made without pinning commands
+    permissions->setAccessibilityGranted(false);
+    select(selectingCommands);
+    EXPECT_EQ(selection->starts, 0);
+    permissions->setAccessibilityGranted(true);
+    select(selectingCommands);  // runs
+    select(selectingCommands);  // refused: the first one still runs
+    EXPECT_EQ(selection->starts, 1);
+
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome.kind, Kind::refused);
+    }
+    EXPECT_NE(outcomes[1].detail.find("not available"), std::string::npos) << outcomes[1].detail;
+    EXPECT_NE(outcomes[2].detail.find("already running"), std::string::npos) << outcomes[2].detail;
+
+    // The running one still answers when it ends, and a new one may start after it.
+    selection->cancel(SelectionCancelReason::escKey);
+    app.runtime->runUntilIdle();
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[3].kind, Kind::cancelled);
+    select(selectingCommands);
+    EXPECT_EQ(selection->starts, 2);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ class TovaloDesktopTest : public ::testing::Test {
     // The private desktop and its session bus, without tovalo: a suite whose tests start and end
     // tovalo themselves calls only this from its own SetUpTestSuite. False with skipReason_ set
     // when no desktop can run here.
-    static bool startDesktop() {
-        session_ = XSession::start({}, &skipReason_).release();
+    static bool startDesktop(const XSession::Options& options = {}) {
+        session_ = XSession::start(options, &skipReason_).release();
         if (!session_) {
             return false;
         }

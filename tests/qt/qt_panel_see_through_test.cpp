@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/manual_dispatch_runtime.h"
+#include "compositor_stand_in.h"
 #include "platform/qt/qt_panel.h"
 #include "platform/qt/qt_panel_widget.h"
 #include "platform/qt/qt_screen_geometry.h"
@@ -116,6 +117,7 @@ class QtPanelSeeThroughTest : public ::testing::Test {
         Error error;
         connection_ = x11::Connection::open(session_->displayName(), &error);
         ASSERT_TRUE(connection_) << error.description;
+        compositor_ = std::make_unique<testing::CompositorStandIn>(*connection_);
         movePointer(QPoint(1900, 1060));
         ASSERT_EQ(onScreen(kInside), kWhite) << "the xterm is not where the panel goes";
 
@@ -160,20 +162,10 @@ class QtPanelSeeThroughTest : public ::testing::Test {
     // Owns (or gives up) the selection a compositing manager owns, and waits until the panels
     // know. Nothing blends here, so translucent pixels reach the screen as they are drawn.
     void playCompositor(bool running) {
-        if (running == (compositor_ != XCB_WINDOW_NONE)) {
+        if (!compositor_ || running == compositor_->isRunning()) {
             return;
         }
-        auto* c = connection_->get();
-        if (running) {
-            compositor_ = xcb_generate_id(c);
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, compositor_, connection_->root(), 0, 0, 1, 1,
-                              0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-            xcb_set_selection_owner(c, compositor_, connection_->atom("_NET_WM_CM_S0"),
-                                    XCB_CURRENT_TIME);
-        } else {
-            xcb_destroy_window(c, std::exchange(compositor_, XCB_WINDOW_NONE));
-        }
-        connection_->flush();
+        compositor_->setRunning(running);
         ASSERT_TRUE(QtTestDesktop::pumpUntil(
             [&] { return factory_.compositing().isCompositing().get() == running; }));
     }
@@ -232,7 +224,7 @@ class QtPanelSeeThroughTest : public ::testing::Test {
     static inline pid_t xterm_ = -1;
     tovalo::testing::XSession* session_ = nullptr;
     std::shared_ptr<x11::Connection> connection_;
-    xcb_window_t compositor_ = XCB_WINDOW_NONE;
+    std::unique_ptr<testing::CompositorStandIn> compositor_;
     std::shared_ptr<ManualDispatchRuntime> runtime_ = ManualDispatchRuntime::make();
     QtWindowFactory factory_{runtime_};
     std::shared_ptr<QtVideoLayer> layer_ = std::make_shared<QtVideoLayer>();

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ constexpr std::string_view kUsage =
     "  toggle-all   unpin every pinned window and remember them; with none pinned, restore\n"
     "               the windows of the last toggle-all (as the tray and the shortcut do)\n"
     "  status       show the version and the pinned windows\n"
+    "  select       open the window picker; exits 0 when a window was pinned, 4 unpinned,\n"
+    "               5 cancelled, 6 refused (a selection is already running)\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
 
@@ -112,8 +115,9 @@ struct Call {
 };
 
 // Sends one method call; on failure prints why and sets the exit code.
+// `timeoutMs` -1 is D-Bus's default (25 s).
 Call callInstance(const QDBusConnection& bus, const char* method, const QList<QVariant>& arguments,
-                  std::ostream& err) {
+                  std::ostream& err, int timeoutMs = -1) {
     if (!bus.isConnected()) {
         return {{}, noSessionBus(err, bus)};
     }
@@ -121,7 +125,7 @@ Call callInstance(const QDBusConnection& bus, const char* method, const QList<QV
         QString::fromLatin1(ControlBus::serviceName), QString::fromLatin1(ControlBus::objectPath),
         QString::fromLatin1(ControlBus::interfaceName), QString::fromLatin1(method));
     message.setArguments(arguments);
-    QDBusMessage reply = bus.call(message, QDBus::Block);
+    QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return {reply, CtlExitCode::ok};
     }
@@ -256,6 +260,38 @@ int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
     return CtlExitCode::ok;
 }
 
+// Opens the picker and waits, as long as the person picking takes, for how it ended.
+int runSelect(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const Call call = callInstance(bus, "Select", {}, err, std::numeric_limits<int>::max());
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    if (call.reply.signature() != QStringLiteral("sus")) {
+        return unexpectedAnswer(err, call.reply);
+    }
+    const auto arguments = call.reply.arguments();
+    const QString outcome = arguments.at(0).toString();
+    const uint windowID = arguments.at(1).toUInt();
+    const std::string detail = printable(arguments.at(2).toString());
+    if (outcome == QStringLiteral("pinned")) {
+        out << "pinned " << windowID << "\n";
+        return CtlExitCode::selectPinned;
+    }
+    if (outcome == QStringLiteral("unpinned")) {
+        out << "unpinned " << windowID << "\n";
+        return CtlExitCode::selectUnpinned;
+    }
+    if (outcome == QStringLiteral("cancelled")) {
+        out << "cancelled (" << detail << ")\n";
+        return CtlExitCode::selectCancelled;
+    }
+    if (outcome == QStringLiteral("refused")) {
+        err << "tovalo ctl: no selection started: " << detail << "\n";
+        return CtlExitCode::selectRefused;
+    }
+    return unexpectedAnswer(err, call.reply);
+}
+
 // Asks the instance to quit and waits until it has left the bus, which it does last, once its
 // pinned windows are closed and its telemetry is on disk.
 int runQuit(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
@@ -311,7 +347,8 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     const bool takesID = command == "pin" || command == "unpin";
     const bool takesNothing = command == "list" || command == "unpin-all" ||
-                              command == "toggle-all" || command == "status" || command == "quit";
+                              command == "toggle-all" || command == "status" || command == "quit" ||
+                              command == "select";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -341,6 +378,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "quit") {
         return runQuit(bus, out, err);
+    }
+    if (command == "select") {
+        return runSelect(bus, out, err);
     }
     return runStatus(bus, out, err);
 }

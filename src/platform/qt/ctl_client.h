@@ -20,10 +20,16 @@ inline constexpr int failed = 1;
 inline constexpr int usage = 2;
 // No instance serves the control interface (or there is no session bus).
 inline constexpr int notRunning = 3;
+// `select`: how the selection ended (a pin is `ok`).
+inline constexpr int selectPinned = ok;
+inline constexpr int selectUnpinned = 4;
+inline constexpr int selectCancelled = 5;
+// No selection was started (one is running already, or no window can be read).
+inline constexpr int selectRefused = 6;
 }  // namespace CtlExitCode
 
 // `args` are the words after "ctl": list | pin ID | unpin ID | unpin-all | toggle-all | status |
-// quit | help.
+// select | quit | help.
 // IDs are decimal or 0x-prefixed hexadecimal window IDs. Answers go to `out`, errors and usage to
 // `err`; whatever the instance sends (titles, application names, messages) is printed through
 // terminalSafeText, one line per window. `quit` returns once the instance has ended (it leaves

@@ -252,6 +252,35 @@ uint QtControlService::ToggleAll(uint& restored) {
     return 0;
 }
 
+QString QtControlService::Select(uint& windowID, QString& detail) {
+    windowID = 0;
+    detail.clear();
+    if (refuseWhileQuitting()) {
+        return {};
+    }
+    commands_->select([pending = deferReply()](ControlCommands::SelectOutcome outcome) {
+        using Kind = ControlCommands::SelectOutcome::Kind;
+        const char* word = "refused";
+        switch (outcome.kind) {
+            case Kind::pinned:
+                word = "pinned";
+                break;
+            case Kind::unpinned:
+                word = "unpinned";
+                break;
+            case Kind::cancelled:
+                word = "cancelled";
+                break;
+            case Kind::refused:
+                break;
+        }
+        pending.bus.send(pending.call.createReply(
+            QList<QVariant>{QString::fromLatin1(word), static_cast<uint>(outcome.windowID),
+                            QString::fromStdString(outcome.detail)}));
+    });
+    return {};
+}
+
 QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {
     pinnedWindowIDs.clear();
     if (refuseWhileQuitting()) {

@@ -6,17 +6,13 @@
 #include <cmath>
 
 namespace tovalo::qt {
-namespace {
-
-QFont fontFor(const FontSpec& spec) {
+QFont QtTextMetrics::fontFor(const FontSpec& spec) {
     QFont font = spec.role == FontRole::menu ? QApplication::font("QMenu") : QApplication::font();
     if (spec.pointSize > 0)
         font.setPointSizeF(spec.pointSize);
     font.setBold(spec.bold);
     return font;
 }
-
-}  // namespace
 
 double QtTextMetrics::lineHeight(const FontSpec& font) const {
     const QFontMetricsF metrics(fontFor(font));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 extern char** environ;
@@ -90,13 +91,37 @@ std::vector<std::uint32_t> cardinalList(x11::Connection& connection, xcb_window_
     return {values, values + count};
 }
 
+// The dummy driver's screen, large enough for two monitors side by side.
+constexpr const char* kDummyXorgConfig = R"(Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 3200 1000
+    EndSubSection
+EndSection
+)";
+
 }  // namespace
 
 std::unique_ptr<XSession> XSession::start(const Options& options, std::string* skipReason) {
-    const std::string xvfb = findProgram("Xvfb");
+    const std::string xvfb = findProgram(options.twoMonitors ? "Xorg" : "Xvfb");
     if (xvfb.empty()) {
         if (skipReason) {
-            *skipReason = "Xvfb is not installed; run scripts/bootstrap";
+            *skipReason = options.twoMonitors ? "Xorg is not installed; run scripts/bootstrap"
+                                              : "Xvfb is not installed; run scripts/bootstrap";
         }
         return nullptr;
     }
@@ -123,10 +148,26 @@ std::unique_ptr<XSession> XSession::start(const Options& options, std::string* s
         return nullptr;
     }
     ::fcntl(displayPipe[0], F_SETFD, FD_CLOEXEC);
-    session->server_ = session->spawnWithFds(
-        {xvfb, "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", options.screen,
-         "-nolisten", "tcp", "-noreset", "+extension", "Composite"},
-        -1, displayPipe[1]);
+    std::vector<std::string> serverArguments{
+        xvfb,         "-displayfd", std::to_string(displayPipe[1]),
+        "-screen",    "0",          options.screen,
+        "-nolisten",  "tcp",        "-noreset",
+        "+extension", "Composite"};
+    if (options.twoMonitors) {
+        const auto config = session->scratch_ / "xorg.conf";
+        std::ofstream(config) << kDummyXorgConfig;
+        serverArguments = {xvfb,
+                           "-displayfd",
+                           std::to_string(displayPipe[1]),
+                           "-config",
+                           config.string(),
+                           "-logfile",
+                           (session->scratch_ / "xorg.log").string(),
+                           "-nolisten",
+                           "tcp",
+                           "-noreset"};
+    }
+    session->server_ = session->spawnWithFds(serverArguments, -1, displayPipe[1]);
     ::close(displayPipe[1]);
     std::string number;
     readAll(displayPipe[0], number, SteadyClock::now() + std::chrono::seconds(20), true);
@@ -155,6 +196,26 @@ std::unique_ptr<XSession> XSession::start(const Options& options, std::string* s
                                  XCB_CW_EVENT_MASK, &mask);
     session->connection_->flush();
 
+    // One output (so one CRTC) spans both monitors: the pointer can reach the whole screen,
+    // which Xorg confines to the CRTCs.
+    const std::vector<std::vector<std::string>> twoMonitorSetup{
+        {"xrandr", "--fb", "3200x1000"},
+        {"xrandr", "--newmode", "3200x1000", "100", "3200", "3201", "3202", "3203", "1000", "1001",
+         "1002", "1003"},
+        {"xrandr", "--addmode", "DUMMY0", "3200x1000"},
+        {"xrandr", "--output", "DUMMY0", "--mode", "3200x1000", "--primary"},
+        {"xrandr", "--setmonitor", "left", "1600/423x1000/264+0+0", "DUMMY0"},
+        {"xrandr", "--setmonitor", "right", "1600/423x1000/264+1600+0", "none"},
+    };
+    for (const auto& step :
+         options.twoMonitors ? twoMonitorSetup : std::vector<std::vector<std::string>>{}) {
+        if (session->run(step).exitCode != 0) {
+            if (skipReason) {
+                *skipReason = "xrandr cannot set up two monitors (x11-xserver-utils)";
+            }
+            return nullptr;
+        }
+    }
     if (options.windowManager && !session->startWindowManager(skipReason)) {
         return nullptr;
     }

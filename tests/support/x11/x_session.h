@@ -23,6 +23,10 @@ class XSession {
     struct Options {
         bool windowManager = true;
         std::string screen = "1920x1080x24";
+        // Xorg with the dummy driver instead of Xvfb (which cannot show two monitors): a
+        // 3200x1000 screen with the RandR monitors "left" (primary) at 0,0 and "right" at
+        // 1600,0, both 1600x1000. `screen` is then ignored.
+        bool twoMonitors = false;
     };
     struct Result {
         int exitCode = -1;
