@@ -88,6 +88,7 @@ void PinnedWindowManager::present(const SCWindow& window, const SCDisplay& displ
         overlayStates_[windowID] = *overlayState;
     }
 
+    pinGenerations_[windowID] = ++lastPinGeneration_;
     windowBeingPresented_ = windowID;
     panel->setContent(makeOverlayRootView(controller, window, display));
     panel->makeKeyAndOrderFront();
@@ -224,7 +225,39 @@ void PinnedWindowManager::forget(WindowID windowID) {
     pinnedWindows_.set(std::move(pinned));
     cachedSnapshots_.erase(windowID);
     overlayStates_.erase(windowID);
+    pinGenerations_.erase(windowID);
+    // A countdown in the middle of its last tick keeps itself alive until it returns.
+    autoUnpinCountdowns_.erase(windowID);
     updatePinnedDisplayCache(windowID, std::nullopt);
+}
+
+void PinnedWindowManager::close(WindowID windowID, std::uint64_t pinGeneration) {
+    if (this->pinGeneration(windowID) == pinGeneration) {
+        close(windowID);
+    }
+}
+
+std::optional<std::uint64_t> PinnedWindowManager::pinGeneration(WindowID windowID) const {
+    const auto it = pinGenerations_.find(windowID);
+    return it == pinGenerations_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::shared_ptr<AutoUnpinCountdown> PinnedWindowManager::autoUnpinCountdown(WindowID windowID) {
+    const auto generation = pinGeneration(windowID);
+    if (!generation) {
+        return nullptr;
+    }
+    auto& countdown = autoUnpinCountdowns_[windowID];
+    if (!countdown) {
+        std::weak_ptr<PinnedWindowManager> weak = weak_from_this();
+        countdown = AutoUnpinCountdown::create(runtime_->mainQueue(),
+                                               [weak, windowID, generation = *generation] {
+                                                   if (auto self = weak.lock()) {
+                                                       self->close(windowID, generation);
+                                                   }
+                                               });
+    }
+    return countdown;
 }
 
 void PinnedWindowManager::closeAll() {

@@ -6,6 +6,7 @@
 // for readers on other threads. One instance lives for the whole process, built by the
 // composition root. Everything runs on the main thread except where a call says otherwise.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "capture/pinned_window_directory.h"
 #include "capture/window_snapshot_details.h"
 #include "capture/window_stream_controller_factory.h"
+#include "pinning/auto_unpin_countdown.h"
 #include "pinning/overlay_content_factory.h"
 #include "pinning/pinned_overlay_state.h"
 #include "pinning/pinned_window_entry.h"
@@ -80,6 +82,18 @@ class PinnedWindowManager : public PinnedWindowDirectory,
     // IDs that are not pinned are ignored. Any thread: elsewhere than on the main thread it is
     // queued on the main queue and returns at once.
     void close(WindowID windowID);
+    // Unpins `windowID` only while it is still pinned by the pin `pinGeneration` names, so work
+    // started for one pin never unpins the window pinned again later under the same ID. Main
+    // thread.
+    void close(WindowID windowID, std::uint64_t pinGeneration);
+    // Which pin of `windowID` is current: a new number each time the window is pinned; absent
+    // while it is not pinned.
+    std::optional<std::uint64_t> pinGeneration(WindowID windowID) const;
+    // The window's auto-unpin countdown, made on first use and kept until the window is unpinned,
+    // so it carries over when the overlay's content is rebuilt. Null while it is not pinned. On
+    // reaching zero it unpins this pin of the window only. Main thread.
+    std::shared_ptr<AutoUnpinCountdown> autoUnpinCountdown(WindowID windowID);
+
     // Unpins every pinned window. Any thread, as `close`.
     void closeAll();
     // Unpins every window of the set. Any thread, as `close`.
@@ -162,6 +176,10 @@ class PinnedWindowManager : public PinnedWindowDirectory,
     std::map<WindowID, Subscription> windowCloseObservers_;
     std::set<WindowID> panelsBeingClosed_;
     std::map<WindowID, PinnedOverlayState> overlayStates_;
+    // Per pinned window (also while `present` builds it): its pin's number and countdown.
+    std::map<WindowID, std::uint64_t> pinGenerations_;
+    std::uint64_t lastPinGeneration_ = 0;
+    std::map<WindowID, std::shared_ptr<AutoUnpinCountdown>> autoUnpinCountdowns_;
     // The window `present` is building, whose overlay may report its settings before the
     // window is in `pinnedWindows_`.
     std::optional<WindowID> windowBeingPresented_;
