@@ -2,6 +2,94 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>OverlayControls</name>
+    <message>
+        <location filename="../src/pinning/overlay_controls_texts.cpp" line="+7"/>
+        <source>Open Main Window</source>
+        <translation>打开主窗口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Activation Mode</source>
+        <translation>激活方式</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hover</source>
+        <extracomment>Activation mode: the source window comes forward while the pointer rests on the overlay.</extracomment>
+        <translation>悬停</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Click</source>
+        <extracomment>Activation mode: a click on the overlay brings the source window forward.</extracomment>
+        <translation>点击</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>None</source>
+        <extracomment>Activation mode: the overlay never hands the pointer over; clicks fall through.</extracomment>
+        <translation>无</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Button Position</source>
+        <translation>按钮位置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Top Left</source>
+        <translation>左上角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Top Right</source>
+        <translation>右上角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bottom Left</source>
+        <translation>左下角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bottom Right</source>
+        <translation>右下角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opacity</source>
+        <translation>不透明度</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Auto Unpin</source>
+        <translation>自动取消置顶</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>min to unpin</source>
+        <extracomment>Follows the minutes field: &quot;[ 5 ] min to unpin&quot;.</extracomment>
+        <translation>分钟后取消置顶</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unpin in</source>
+        <extracomment>Followed by the remaining time, as in &quot;Unpin in 01:59&quot;.</extracomment>
+        <translation>取消置顶倒计时</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
     <name>SelectionInfoOverlay</name>
     <message>
         <location filename="../src/picker/hud_content.cpp" line="+59"/>
