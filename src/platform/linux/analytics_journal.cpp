@@ -1,9 +1,8 @@
 #include "platform/linux/analytics_journal.h"
 
-#include <string_view>
-
 #include "platform/linux/analytics_json.h"
 #include "platform/linux/file_journal.h"
+#include "telemetry/analytics_record_queue.h"
 
 namespace tovalo {
 
@@ -13,11 +12,8 @@ std::unique_ptr<AnalyticsEventQueue> makeAnalyticsJournal(const std::string& pat
     if (!path.empty()) {
         journal = std::make_unique<FileJournal>(path);
     }
-    return std::make_unique<AnalyticsEventQueue>(std::move(journal), capacity,
-                                                 [](std::string_view json) {
-                                                     const auto value = AnalyticsJson::parse(json);
-                                                     return value && value->isMap();
-                                                 });
+    return makeAnalyticsRecordQueue(std::move(journal), capacity,
+                                    std::make_shared<AnalyticsJsonCodec>());
 }
 
 }  // namespace tovalo

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/value.h"
+#include "platform/value_text_codec.h"
 
 namespace tovalo {
 
@@ -21,6 +22,17 @@ class AnalyticsJson {
     // nullopt when `text` is not JSON or holds what a Value cannot (integers beyond 64 bits,
     // nesting deeper than 32 levels).
     static std::optional<Value> parse(std::string_view text);
+};
+
+// The same, as the port the analytics pipeline stores and sends its records with.
+class AnalyticsJsonCodec final : public ValueTextCodec {
+  public:
+    std::string encode(const Value& value) const override {
+        return AnalyticsJson::serialize(value);
+    }
+    std::optional<Value> decode(std::string_view text) const override {
+        return AnalyticsJson::parse(text);
+    }
 };
 
 }  // namespace tovalo

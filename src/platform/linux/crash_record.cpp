@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/hex.h"
+#include "platform/linux/error_report_event.h"
 
 namespace tovalo {
 

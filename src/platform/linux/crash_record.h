@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "platform/linux/error_report_event.h"
+#include "platform/error_report_event.h"
 
 namespace tovalo {
 

@@ -1,8 +1,6 @@
 #include "platform/linux/error_report_event.h"
 
-#include "base/hex.h"
 #include "base/utc_time.h"
-#include "base/uuid.h"
 #include "platform/posix/value_json.h"
 
 namespace tovalo {
@@ -71,10 +69,6 @@ Json exceptionJson(const ErrorReportException& exception, ErrorReportSanitizer& 
 }
 
 }  // namespace
-
-std::string newErrorReportEventId() {
-    return hexEncode(Uuid::random().bytes());
-}
 
 std::string serializeErrorReportEvent(const ErrorReportEvent& event,
                                       const ErrorReportSanitizer::Limits& limits) {

@@ -1,8 +1,6 @@
-#include "platform/linux/analytics_identity_store.h"
+#include "telemetry/analytics_identity_store.h"
 
 #include "base/uuid.h"
-#include "platform/linux/analytics_json.h"
-#include "platform/posix/atomic_file.h"
 
 namespace tovalo {
 
@@ -19,14 +17,14 @@ constexpr const char* kHeldPeoplePropertiesKey = "held_people_properties";
 
 }  // namespace
 
-AnalyticsIdentityStore::AnalyticsIdentityStore(std::string path) : path_(std::move(path)) {}
+AnalyticsIdentityStore::AnalyticsIdentityStore(std::unique_ptr<DocumentFile> file,
+                                               std::shared_ptr<const ValueTextCodec> codec)
+    : file_(std::move(file)), codec_(std::move(codec)) {}
 
 void AnalyticsIdentityStore::load(const std::optional<std::string>& deviceSeed) {
-    const FileReadResult file = path_.empty() ? FileReadResult{FileReadStatus::missing, {}}
-                                              : readWholeFile(path_, kMaxFileBytes);
     std::optional<Value> document;
-    if (file.status == FileReadStatus::read) {
-        document = AnalyticsJson::parse(file.contents);
+    if (const auto text = file_ ? file_->read(kMaxFileBytes) : std::nullopt) {
+        document = codec_->decode(*text);
     }
     const bool usable = document && document->isMap();
     if (usable) {
@@ -59,8 +57,9 @@ void AnalyticsIdentityStore::load(const std::optional<std::string>& deviceSeed) 
     if (changed) {
         save();
     } else {
+        // Unchanged, so the file was read: it exists.
         persistent_ = true;
-        removeAtomicWriteLeftovers(path_);
+        file_->removeLeftovers();
     }
 }
 
@@ -89,7 +88,7 @@ void AnalyticsIdentityStore::setHeldPeopleProperties(ValueMap properties) {
 }
 
 void AnalyticsIdentityStore::save() {
-    if (path_.empty()) {
+    if (!file_) {
         persistent_ = false;
         return;
     }
@@ -102,10 +101,7 @@ void AnalyticsIdentityStore::save() {
     }
     document.emplace(kSuperPropertiesKey, superProperties_);
     document.emplace(kHeldPeoplePropertiesKey, heldPeopleProperties_);
-    // The rename counts even when the folder cannot be synced: a crash then brings back the
-    // previous file, still whole.
-    persistent_ = writeFileAtomically(path_, AnalyticsJson::serialize(document) + "\n",
-                                      {.requireDurableRename = false});
+    persistent_ = file_->replace(codec_->encode(document) + "\n");
 }
 
 }  // namespace tovalo

@@ -1,6 +1,6 @@
 #pragma once
 
-// Who this installation is to the analytics service, kept across runs in one small JSON file
+// Who this installation is to the analytics service, kept across runs in one small document
 // beside the event journals: the anonymous id ("$device:<seed>", or "$device:<random UUID>"
 // made once when no seed is given), the id passed to identify(), the super properties sent
 // with every event, and profile properties set while still anonymous, held until the first
@@ -9,16 +9,21 @@
 //
 // Owned by the analytics client and used only on its serial queue: not thread-safe.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/value.h"
+#include "platform/document_file.h"
+#include "platform/value_text_codec.h"
 
 namespace tovalo {
 
 class AnalyticsIdentityStore {
   public:
-    explicit AnalyticsIdentityStore(std::string path);
+    // In memory only without a file.
+    AnalyticsIdentityStore(std::unique_ptr<DocumentFile> file,
+                           std::shared_ptr<const ValueTextCodec> codec);
 
     // Reads the file. Call once, before anything else.
     void load(const std::optional<std::string>& deviceSeed);
@@ -43,7 +48,8 @@ class AnalyticsIdentityStore {
   private:
     void save();
 
-    const std::string path_;
+    const std::unique_ptr<DocumentFile> file_;
+    const std::shared_ptr<const ValueTextCodec> codec_;
     std::string deviceUuid_;  // only when no seed was given
     std::string anonymousId_;
     std::optional<std::string> identifiedId_;
