@@ -13,6 +13,7 @@
 #include "base/debug_log.h"
 #include "platform/qt/qt_menu_item_icon.h"
 #include "platform/qt/qt_menu_shortcut.h"
+#include "platform/qt/qt_text_metrics.h"
 #include "platform/qt/qt_tray_icon.h"
 #include "platform/x11/x11_keymap.h"
 
@@ -35,15 +36,6 @@ class MenuStyle final : public QProxyStyle {
 // mnemonic and disappear.
 QString actionText(const std::string& text) {
     return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QFont fontFor(const FontSpec& spec) {
-    QFont font = spec.role == FontRole::menu ? QApplication::font("QMenu") : QApplication::font();
-    if (spec.pointSize > 0) {
-        font.setPointSizeF(spec.pointSize);
-    }
-    font.setBold(spec.bold);
-    return font;
 }
 
 // Takes every action out of `menu`; its own actions go later, since one of them may be the
@@ -190,7 +182,7 @@ void QtStatusMenu::apply(QAction* action, const StatusMenuItem& item) const {
 
 void QtStatusMenu::fill(QMenu* menu, const StatusSubmenu& content, const std::string& path) {
     menu->setTitle(actionText(content.title));
-    menu->setFont(fontFor(content.font));
+    menu->setFont(QtTextMetrics::fontFor(content.font));
     menu->setMinimumWidth(static_cast<int>(std::ceil(content.minimumWidth)));
     // The same items in the same places (a pinned state or a title changed): updated in place,
     // so an open menu and its open submenu stay as they are.
