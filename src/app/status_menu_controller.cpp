@@ -1,6 +1,7 @@
 #include "app/status_menu_controller.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "app/global_shortcuts.h"
@@ -21,6 +22,18 @@ StatusMenuItem separator() {
     return StatusMenuItem{.kind = StatusMenuItem::Kind::separator};
 }
 
+std::string selectWindowTitle(const Translator& translator) {
+    return translator.translate("StatusMenu", "Select Window to Pin");
+}
+
+std::string togglePinnedTitle(const Translator& translator) {
+    return translator.translate("StatusMenu", "Unpin/Restore All Windows");
+}
+
+std::string windowListTitle(const Translator& translator) {
+    return translator.translate("StatusMenu", "Window List");
+}
+
 }  // namespace
 
 StatusMenuController::StatusMenuController(Dependencies dependencies)
@@ -29,31 +42,68 @@ StatusMenuController::StatusMenuController(Dependencies dependencies)
 }
 
 std::shared_ptr<StatusMenuController> StatusMenuController::create(Dependencies dependencies) {
-    return std::shared_ptr<StatusMenuController>(new StatusMenuController(std::move(dependencies)));
+    std::shared_ptr<StatusMenuController> controller(
+        new StatusMenuController(std::move(dependencies)));
+    controller->observeLanguageChanges();
+    return controller;
+}
+
+void StatusMenuController::observeLanguageChanges() {
+    std::weak_ptr<StatusMenuController> weak = weak_from_this();
+    languageObserver_ =
+        deps_.defaultCenter->addObserver(NotificationName::languagePreferenceDidChange,
+                                         deps_.runtime->mainQueue(), [weak](const Notification&) {
+                                             if (auto self = weak.lock()) {
+                                                 self->refreshLanguage();
+                                             }
+                                         });
+}
+
+void StatusMenuController::refreshLanguage() {
+    const Translator& translator = *deps_.translator;
+    if (selectWindowMenuItem_) {
+        selectWindowMenuItem_->title = selectWindowTitle(translator);
+    }
+    if (togglePinnedMenuItem_) {
+        togglePinnedMenuItem_->title = togglePinnedTitle(translator);
+    }
+    if (windowListMenuItem_) {
+        windowListMenuItem_->title = windowListTitle(translator);
+    }
+    switch (windowListShown_) {
+        case WindowListShown::nothing:
+            windowListSubmenu_ = windowListMenu_.empty();
+            break;
+        case WindowListShown::placeholder:
+            windowListSubmenu_ = windowListMenu_.loadingPlaceholder();
+            break;
+        case WindowListShown::listing:
+            // Fresh item IDs: a choice from the menu as it was finds nothing.
+            buildWindowListMenu(*shownListing_);
+            break;
+    }
+    publishMenu();
 }
 
 StatusMenuItem& StatusMenuController::selectWindowMenuItem() {
     if (!selectWindowMenuItem_) {
-        selectWindowMenuItem_ = StatusMenuItem{
-            .id = selectWindowItemID,
-            .title = deps_.translator->translate("StatusMenu", "Select Window to Pin")};
+        selectWindowMenuItem_ =
+            StatusMenuItem{.id = selectWindowItemID, .title = selectWindowTitle(*deps_.translator)};
     }
     return *selectWindowMenuItem_;
 }
 
 StatusMenuItem& StatusMenuController::togglePinnedMenuItem() {
     if (!togglePinnedMenuItem_) {
-        togglePinnedMenuItem_ = StatusMenuItem{
-            .id = togglePinnedItemID,
-            .title = deps_.translator->translate("StatusMenu", "Unpin/Restore All Windows")};
+        togglePinnedMenuItem_ =
+            StatusMenuItem{.id = togglePinnedItemID, .title = togglePinnedTitle(*deps_.translator)};
     }
     return *togglePinnedMenuItem_;
 }
 
 StatusMenuItem& StatusMenuController::windowListMenuItem() {
     if (!windowListMenuItem_) {
-        windowListMenuItem_ =
-            StatusMenuItem{.title = deps_.translator->translate("StatusMenu", "Window List")};
+        windowListMenuItem_ = StatusMenuItem{.title = windowListTitle(*deps_.translator)};
     }
     return *windowListMenuItem_;
 }
@@ -250,11 +300,18 @@ void StatusMenuController::finishWindowListRefresh(
 
 void StatusMenuController::showWindowListPlaceholder() {
     windowListSubmenu_ = windowListMenu_.loadingPlaceholder();
+    windowListShown_ = WindowListShown::placeholder;
+    shownListing_.reset();
     windowPayloads_.clear();
     publishMenu();
 }
 
 void StatusMenuController::rebuildWindowListMenu(Listing listing) {
+    buildWindowListMenu(std::move(listing));
+    publishMenu();
+}
+
+void StatusMenuController::buildWindowListMenu(Listing listing) {
     const std::vector<WindowListEntry>& entries = listing.entries;
     const bool enabled = entries.empty() || deps_.commands->hasPinningPermissions();
     const Workspace& workspace = *deps_.workspace;
@@ -268,9 +325,10 @@ void StatusMenuController::rebuildWindowListMenu(Listing listing) {
     nextWindowItemID_ += entries.size();
     windowListSubmenu_ = std::move(built.menu);
     windowPayloads_ = std::move(built.payloads);
-    lastWindowListSignature_ = std::move(listing.signature);
+    lastWindowListSignature_ = listing.signature;
+    windowListShown_ = WindowListShown::listing;
+    shownListing_ = std::move(listing);
     ++rebuildCount_;
-    publishMenu();
 }
 
 void StatusMenuController::track(const char* event, ValueMap properties) const {

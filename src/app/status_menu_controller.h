@@ -4,8 +4,9 @@
 // to Pin", "Unpin/Restore All Windows" and "Quit". Each opening re-checks the permissions and
 // refreshes the window list from the cached shareable content, then from a fresh refresh (one
 // at a time); the list is rebuilt only when what it shows changed. A click in the list pins or
-// unpins that window. The menu is handed to the status-menu port as plain items. One instance,
-// built by the composition root. Main thread.
+// unpins that window. The menu is handed to the status-menu port as plain items; a change of
+// the interface language ("languagePreferenceDidChange") re-titles every item and hands the
+// menu over again. One instance, built by the composition root. Main thread.
 
 #include <functional>
 #include <map>
@@ -53,7 +54,7 @@ class StatusMenuController final : public StatusItemController,
         std::shared_ptr<const TextMetrics> textMetrics;
         std::shared_ptr<const SymbolLookup> symbolLookup;
         std::shared_ptr<PreferencesStore> preferences;
-        // Carries "toggleStatusBarIcon".
+        // Carries "toggleStatusBarIcon" and "languagePreferenceDidChange".
         std::shared_ptr<NotificationCenter> defaultCenter;
         ContentReader currentContent;
         ContentRefresher refreshContent;
@@ -106,6 +107,9 @@ class StatusMenuController final : public StatusItemController,
     void updateShortcutKeyEquivalents();
     // Runs the action of a chosen item.
     void handleItemChosen(StatusMenuItemID id);
+    // Titles every item in the translator's current language and hands the menu over again; the
+    // shown window list keeps its windows.
+    void refreshLanguage();
 
     // The status item's image: the first named icon the desktop has, else the application icon.
     StatusItemImage statusBarImage() const;
@@ -119,6 +123,7 @@ class StatusMenuController final : public StatusItemController,
 
   private:
     explicit StatusMenuController(Dependencies dependencies);
+    void observeLanguageChanges();
 
     StatusMenuItem& selectWindowMenuItem();
     StatusMenuItem& togglePinnedMenuItem();
@@ -134,6 +139,8 @@ class StatusMenuController final : public StatusItemController,
     };
     Listing listingOf(const FilteredShareableContent& content) const;
     void rebuildWindowListMenu(Listing listing);
+    // Builds the list into the submenu without handing the menu over.
+    void buildWindowListMenu(Listing listing);
     void showWindowListPlaceholder();
     void handleStatusBarWindowSelection(StatusMenuItemID id);
     void track(const char* event, ValueMap properties) const;
@@ -146,6 +153,10 @@ class StatusMenuController final : public StatusItemController,
     std::optional<StatusMenuItem> togglePinnedMenuItem_;
     std::optional<StatusMenuItem> windowListMenuItem_;
     StatusSubmenu windowListSubmenu_;
+    // What the window list submenu shows, so a language change can build it again.
+    enum class WindowListShown { nothing, placeholder, listing };
+    WindowListShown windowListShown_ = WindowListShown::nothing;
+    std::optional<Listing> shownListing_;
     std::map<StatusMenuItemID, WindowListEntry> windowPayloads_;
     StatusMenuItemID nextWindowItemID_ = firstWindowItemID;
     bool isConfigured_ = false;
@@ -155,6 +166,7 @@ class StatusMenuController final : public StatusItemController,
     std::optional<WindowListSignature> lastWindowListSignature_;
     int rebuildCount_ = 0;
     ObserverToken iconToggleObserver_;
+    ObserverToken languageObserver_;
 };
 
 }  // namespace tovalo

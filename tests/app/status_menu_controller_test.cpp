@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/global_shortcuts.h"
@@ -14,6 +15,7 @@
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_status_menu.h"
 #include "platform/sim/sim_symbol_lookup.h"
+#include "platform/sim/sim_translator.h"
 #include "prefs/notification_name.h"
 #include "prefs/preference_key.h"
 #include "support/counting_text_metrics.h"
@@ -364,6 +366,95 @@ TEST_F(StatusMenuControllerTest,
     shortcuts.erase(ShortcutName::startWindowSelection);
     controller->updateShortcutKeyEquivalents();
     EXPECT_EQ(statusMenu->findItem("Select Window to Pin")->keyEquivalent, MenuKeyEquivalent{});
+}
+
+// The menu in Simplified Chinese, as far as these tests look.
+void addChineseMenuTexts(sim::SimTranslator& translator) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"Window List", "窗口列表"},
+        {"Select Window to Pin", "选择要置顶的窗口"},
+        {"Unpin/Restore All Windows", "取消置顶/恢复所有窗口"},
+        {"Click a window below to Pin/Unpin", "点击下方窗口以置顶/取消置顶"},
+        {"Loading windows…", "正在加载窗口…"},
+    };
+    for (auto [english, chinese] : texts) {
+        translator.addTranslation("zh-Hans", "StatusMenu", english, chinese);
+    }
+}
+
+std::vector<std::string> topLevelTitles(const StatusSubmenu& menu) {
+    std::vector<std::string> titles;
+    for (const auto& item : menu.items) {
+        titles.push_back(item.kind == StatusMenuItem::Kind::separator ? "---" : item.title);
+    }
+    return titles;
+}
+
+TEST_F(StatusMenuControllerTest, ALanguageChangeRetitlesTheMenuAndKeepsTheListedWindows) {
+    addChineseMenuTexts(*world.translator);
+    controller->configureStatusItem();
+    cached = contentOf({notes});
+    statusMenu->open();
+    const StatusMenuItemID oldWindowItem = windowItem(0).id;
+    const int handedOver = statusMenu->menuSetCount();
+
+    world.translator->setLanguage("zh-Hans");
+    world.desktop->defaultCenter()->post(NotificationName::languagePreferenceDidChange);
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(statusMenu->menuSetCount(), handedOver + 1);
+    // "Show Main Window" and "Quit" are fixed texts.
+    EXPECT_EQ(
+        topLevelTitles(statusMenu->menu()),
+        (std::vector<std::string>{"Show Main Window", "---", "窗口列表", "---", "选择要置顶的窗口",
+                                  "取消置顶/恢复所有窗口", "---", "Quit"}));
+    const StatusSubmenu& list = *statusMenu->menu().items.at(2).submenu;
+    EXPECT_EQ(list.title, "窗口列表");
+    ASSERT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.items[0].title, "点击下方窗口以置顶/取消置顶");
+    EXPECT_EQ(list.items[2].text(), "Editor — Notes");
+
+    // The list as it was shown is gone: its items pin nothing, the new ones do.
+    EXPECT_FALSE(statusMenu->choose(oldWindowItem));
+    ASSERT_TRUE(statusMenu->choose(list.items[2].id));
+    EXPECT_TRUE(world.manager->isPinned(notes.windowID));
+
+    world.translator->setLanguage("en");
+    world.desktop->defaultCenter()->post(NotificationName::languagePreferenceDidChange);
+    runtime->runUntilIdle();
+    EXPECT_EQ(topLevelTitles(statusMenu->menu()),
+              (std::vector<std::string>{"Show Main Window", "---", "Window List", "---",
+                                        "Select Window to Pin", "Unpin/Restore All Windows", "---",
+                                        "Quit"}));
+    EXPECT_EQ(windowListTexts(),
+              (std::vector<std::string>{"Click a window below to Pin/Unpin", "---",
+                                        std::string("Editor — Notes\t") + kCheckMark}));
+}
+
+TEST_F(StatusMenuControllerTest, ALanguageChangeRetitlesTheEmptyListAndItsPlaceholder) {
+    addChineseMenuTexts(*world.translator);
+    controller->configureStatusItem();
+    auto switchTo = [this](const char* language) {
+        world.translator->setLanguage(language);
+        world.desktop->defaultCenter()->post(NotificationName::languagePreferenceDidChange);
+        runtime->runUntilIdle();
+    };
+
+    // Never opened: an empty list under the new title.
+    switchTo("zh-Hans");
+    const StatusSubmenu* list = statusMenu->menu().items.at(2).submenu.get();
+    EXPECT_EQ(list->title, "窗口列表");
+    EXPECT_TRUE(list->items.empty());
+
+    // Waiting for the first content.
+    switchTo("en");
+    statusMenu->open();
+    EXPECT_EQ(windowListTexts(), (std::vector<std::string>{"Loading windows…"}));
+    switchTo("zh-Hans");
+    list = statusMenu->menu().items.at(2).submenu.get();
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].title, "正在加载窗口…");
+    EXPECT_FALSE(list->items[0].enabled);
 }
 
 }  // namespace
