@@ -257,6 +257,19 @@ TEST_F(QtDesktopAppearanceTest, WithoutAPortalItFollowsThePalette) {
     EXPECT_EQ(posted_, (std::vector<Match>{Match::dark, Match::light}));
 }
 
+// Choosing the dark look for the program must not make a light desktop look dark: "system" would
+// then stay dark after the user goes back to it.
+TEST_F(QtDesktopAppearanceTest, TheProgramsOwnPaletteIsNotTakenForTheDesktops) {
+    setPalette(false);
+    makeAppearance();
+    QPalette dark = QGuiApplication::palette();
+    dark.setColor(QPalette::Window, QColor(34, 35, 40));
+    appearance_->setApplicationPalette(dark);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(34, 35, 40));
+    EXPECT_EQ(appearance_->bestMatch(), Match::light);
+    EXPECT_TRUE(posted_.empty());
+}
+
 TEST_F(QtDesktopAppearanceTest, ThePortalsSchemeOutranksThePalette) {
     setPalette(false);
     startPortal(2);

@@ -78,11 +78,12 @@ DesktopAppearance::Match QtDesktopAppearance::bestMatch() const {
     return paletteMatch();
 }
 
-DesktopAppearance::Match QtDesktopAppearance::paletteMatch() {
+DesktopAppearance::Match QtDesktopAppearance::paletteMatch() const {
     if (QGuiApplication::instance() == nullptr) {
         return Match::none;
     }
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    const QColor window =
+        (desktopPalette_ ? *desktopPalette_ : QGuiApplication::palette()).color(QPalette::Window);
     return window.lightness() < 128 ? Match::dark : Match::light;
 }
 
@@ -144,8 +145,15 @@ void QtDesktopAppearance::settingChanged(const QDBusMessage& message) {
     postIfChanged();
 }
 
+void QtDesktopAppearance::setApplicationPalette(const QPalette& palette) {
+    if (!desktopPalette_) {
+        desktopPalette_ = QGuiApplication::palette();
+    }
+    QGuiApplication::setPalette(palette);
+}
+
 bool QtDesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ApplicationPaletteChange &&
+    if (event->type() == QEvent::ApplicationPaletteChange && !desktopPalette_ &&
         watched == QGuiApplication::instance()) {
         postIfChanged();
     }

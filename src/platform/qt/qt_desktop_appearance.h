@@ -7,11 +7,15 @@
 // desktop theme through Qt's platform theme. Each change of the answer (the portal's signal, a
 // portal appearing later, the palette changing) is posted once as the appearance change on the
 // distributed centre, where the theme manager hears it. Only the portal's own name is believed;
-// replies and signals of another shape are ignored. Main thread; built by the program.
+// replies and signals of another shape are ignored. The program's own themed palette is set
+// through `setApplicationPalette`: the fallback keeps reading the desktop's palette as it was
+// before, so choosing dark does not make the desktop look dark to "system". Main thread; built by
+// the program.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -44,6 +48,11 @@ class QtDesktopAppearance final : public QObject, public DesktopAppearance {
     // A read of the portal is outstanding.
     bool isReadingPortal() const { return pendingReads_ > 0; }
 
+    // Makes `palette` the application palette. From the first call on, the palette fallback reads
+    // the desktop's palette as it stood before it, and palette changes are no longer taken for the
+    // desktop's (Qt 6.4 tells them apart from ours nowhere public; the portal still follows).
+    void setApplicationPalette(const QPalette& palette);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -55,7 +64,7 @@ class QtDesktopAppearance final : public QObject, public DesktopAppearance {
     void portalAnswered(QDBusPendingCallWatcher* call, const QString& method,
                         std::uint64_t signalsBefore);
     void postIfChanged();
-    static Match paletteMatch();
+    Match paletteMatch() const;
 
     const std::shared_ptr<NotificationCenter> distributedCenter_;
     QDBusConnection bus_;
@@ -64,6 +73,8 @@ class QtDesktopAppearance final : public QObject, public DesktopAppearance {
     std::uint64_t signalsSeen_ = 0;
     int pendingReads_ = 0;
     Match announced_ = Match::none;
+    // The desktop's palette, kept once the program sets its own.
+    std::optional<QPalette> desktopPalette_;
 };
 
 }  // namespace tovalo::qt
