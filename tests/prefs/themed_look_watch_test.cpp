@@ -4,57 +4,25 @@
 
 #include <vector>
 
-#include "base/in_memory_preferences_store.h"
-#include "base/manual_dispatch_runtime.h"
-#include "platform/sim/sim_desktop_appearance.h"
-#include "platform/sim/sim_operating_system_info.h"
 #include "prefs/app_styles.h"
-#include "prefs/preferences.h"
+#include "support/theme_desktop.h"
 
 namespace tovalo {
 namespace {
 
 using Match = DesktopAppearance::Match;
 
-// A desktop whose appearance the test sets, its theme manager, and a watch recording every look
-// it hands over.
+// The themed desktop and a watch recording every look it hands over.
 class ThemedLookWatchTest : public ::testing::Test {
   protected:
-    void TearDown() override { runtime->runUntilIdle(); }
-
     std::shared_ptr<ThemedLookWatch> makeWatch() {
-        return ThemedLookWatch::create({.store = store,
-                                        .defaultCenter = defaultCenter,
-                                        .runtime = runtime,
-                                        .themeManager = manager,
-                                        .operatingSystem = os},
+        return ThemedLookWatch::create(world.watchDependencies(),
                                        [this](const ThemedLook& look) { applied.push_back(look); });
     }
-    void choose(AppTheme theme) {
-        Preferences::setAppTheme(*store, theme);
-        runtime->runUntilIdle();
-    }
-    void desktopTurns(Match match) {
-        desktop->setAppearance(match);
-        runtime->runUntilIdle();
-    }
+    void choose(AppTheme theme) { world.choose(theme); }
+    void desktopTurns(Match match) { world.desktopTurns(match); }
 
-    std::shared_ptr<ManualDispatchRuntime> runtime = ManualDispatchRuntime::make();
-    std::shared_ptr<NotificationCenter> defaultCenter = std::make_shared<NotificationCenter>();
-    std::shared_ptr<NotificationCenter> distributedCenter =
-        std::make_shared<NotificationCenter>("distributed");
-    std::shared_ptr<InMemoryPreferencesStore> store =
-        std::make_shared<InMemoryPreferencesStore>(defaultCenter.get());
-    std::shared_ptr<sim::SimDesktopAppearance> desktop =
-        std::make_shared<sim::SimDesktopAppearance>(distributedCenter);
-    std::shared_ptr<sim::SimOperatingSystemInfo> os =
-        std::make_shared<sim::SimOperatingSystemInfo>(OperatingSystemVersion{26, 1, 0});
-    std::shared_ptr<ThemeManager> manager =
-        ThemeManager::create({.store = store,
-                              .defaultCenter = defaultCenter,
-                              .distributedCenter = distributedCenter,
-                              .runtime = runtime,
-                              .appearance = desktop});
+    testing::ThemeDesktop world{OperatingSystemVersion{26, 1, 0}};
     std::vector<ThemedLook> applied;
 };
 
@@ -70,8 +38,8 @@ TEST_F(ThemedLookWatchTest, TheChoiceDecidesTheLookAndOnlyChangesAreHandedOver) 
     EXPECT_EQ(applied, (std::vector<ThemedLook>{light, dark}));
     // Writing the same choice again, or any other preference, hands nothing over.
     choose(AppTheme::dark);
-    store->setBool("showMenuBarIcon", false);
-    runtime->runUntilIdle();
+    world.store->setBool("showMenuBarIcon", false);
+    world.runtime->runUntilIdle();
     EXPECT_EQ(applied.size(), 2u);
 
     choose(AppTheme::light);

@@ -6,61 +6,33 @@
 #include <QPalette>
 #include <memory>
 
-#include "base/in_memory_preferences_store.h"
-#include "base/manual_dispatch_runtime.h"
-#include "platform/sim/sim_desktop_appearance.h"
-#include "platform/sim/sim_operating_system_info.h"
-#include "prefs/app_styles.h"
-#include "prefs/preferences.h"
+#include "support/theme_desktop.h"
 
 namespace tovalo::qt {
 namespace {
 
 using Match = DesktopAppearance::Match;
 
-// The binding over a simulated desktop appearance, setting the real application palette
-// (restored afterwards).
+// The binding over the themed desktop, setting the real application palette (restored
+// afterwards).
 class QtPaletteBindingTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        runtime->runUntilIdle();
+        binding.reset();
         QGuiApplication::setPalette(originalPalette_);
     }
 
     void makeBinding() {
         binding = std::make_unique<QtPaletteBinding>(
-            ThemedLookWatch::Dependencies{.store = store,
-                                          .defaultCenter = defaultCenter,
-                                          .runtime = runtime,
-                                          .themeManager = manager,
-                                          .operatingSystem = os},
+            world.watchDependencies(),
             [](const QPalette& palette) { QGuiApplication::setPalette(palette); });
-    }
-    void choose(AppTheme theme) {
-        Preferences::setAppTheme(*store, theme);
-        runtime->runUntilIdle();
     }
     static QColor applied(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active) {
         return QGuiApplication::palette().color(group, role);
     }
     static QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 
-    std::shared_ptr<ManualDispatchRuntime> runtime = ManualDispatchRuntime::make();
-    std::shared_ptr<NotificationCenter> defaultCenter = std::make_shared<NotificationCenter>();
-    std::shared_ptr<NotificationCenter> distributedCenter =
-        std::make_shared<NotificationCenter>("distributed");
-    std::shared_ptr<InMemoryPreferencesStore> store =
-        std::make_shared<InMemoryPreferencesStore>(defaultCenter.get());
-    std::shared_ptr<sim::SimDesktopAppearance> desktop =
-        std::make_shared<sim::SimDesktopAppearance>(distributedCenter);
-    std::shared_ptr<sim::SimOperatingSystemInfo> os =
-        std::make_shared<sim::SimOperatingSystemInfo>(OperatingSystemVersion{26, 0, 0});
-    std::shared_ptr<ThemeManager> manager =
-        ThemeManager::create({.store = store,
-                              .defaultCenter = defaultCenter,
-                              .distributedCenter = distributedCenter,
-                              .runtime = runtime,
-                              .appearance = desktop});
+    tovalo::testing::ThemeDesktop world{OperatingSystemVersion{26, 0, 0}};
     std::unique_ptr<QtPaletteBinding> binding;
 
   private:
@@ -76,7 +48,7 @@ TEST_F(QtPaletteBindingTest, SwitchingTheThemeRepaintsTheApplicationPalette) {
     EXPECT_EQ(applied(QPalette::Highlight), rgb(0, 122, 255));
     EXPECT_LT(applied(QPalette::WindowText).lightness(), 128);
 
-    choose(AppTheme::dark);
+    world.choose(AppTheme::dark);
     EXPECT_EQ(applied(QPalette::Window), rgb(34, 35, 40));
     EXPECT_EQ(applied(QPalette::Base), rgb(46, 46, 46));
     EXPECT_EQ(applied(QPalette::AlternateBase), rgb(42, 42, 42));
@@ -89,16 +61,14 @@ TEST_F(QtPaletteBindingTest, SwitchingTheThemeRepaintsTheApplicationPalette) {
 }
 
 TEST_F(QtPaletteBindingTest, SystemFollowsTheDesktopsScheme) {
-    choose(AppTheme::system);
+    world.choose(AppTheme::system);
     makeBinding();
     EXPECT_EQ(applied(QPalette::Window), rgb(246, 247, 250));
 
-    desktop->setAppearance(Match::dark);
-    runtime->runUntilIdle();
+    world.desktopTurns(Match::dark);
     EXPECT_EQ(applied(QPalette::Window), rgb(34, 35, 40));
 
-    desktop->setAppearance(Match::light);
-    runtime->runUntilIdle();
+    world.desktopTurns(Match::light);
     EXPECT_EQ(applied(QPalette::Window), rgb(246, 247, 250));
 }
 
