@@ -34,6 +34,7 @@
 #include "platform/qt/qt_control_service.h"
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
+#include "platform/qt/qt_palette_binding.h"
 #include "platform/qt/qt_quit_signals.h"
 #include "platform/qt/qt_selection_surfaces.h"
 #include "platform/qt/qt_status_menu.h"
@@ -233,8 +234,9 @@ int runDesktopProgram(int argc, char** argv) {
         std::shared_ptr<qt::QtCompositingWatch>(windowFactory, &windowFactory->compositing()));
     ports.bundleInfo = bundleInfo;
     ports.operatingSystem = std::make_shared<LinuxOperatingSystemInfo>();
-    ports.desktopAppearance =
+    auto desktopAppearance =
         std::make_shared<qt::QtDesktopAppearance>(distributedCenter, sessionBus);
+    ports.desktopAppearance = desktopAppearance;
     ports.symbolLookup = std::make_shared<qt::QtSymbolLookup>();
     ports.translator = std::make_shared<qt::QtTranslator>();
     ports.textMetrics = std::make_shared<qt::QtTextMetrics>();
@@ -263,6 +265,16 @@ int runDesktopProgram(int argc, char** argv) {
 
     auto root = std::make_unique<CompositionRoot>(ports, AppComponents{});
     auto delegate = root->appDelegate();
+    // The widgets (tray menu, picker HUD) paint in the chosen theme; set through the desktop
+    // appearance so the palette fallback keeps reading the desktop's own colours.
+    qt::QtPaletteBinding paletteBinding({.store = store,
+                                         .defaultCenter = defaultCenter,
+                                         .runtime = runtime,
+                                         .themeManager = root->themeManager(),
+                                         .operatingSystem = ports.operatingSystem},
+                                        [desktopAppearance](const QPalette& palette) {
+                                            desktopAppearance->setApplicationPalette(palette);
+                                        });
 
     auto commands = ControlCommands::create({
         .runtime = runtime,
