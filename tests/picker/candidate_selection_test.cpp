@@ -327,9 +327,16 @@ TEST_F(CandidateSelectionTest, TextsFollowTheInterfaceLanguage) {
     world.translator->addTranslation("zh-Hans", "SelectionInfoOverlay", "Pin Window", "固定窗口");
     world.translator->setLanguage("zh-Hans");
     const WindowID notes = world.open(world.editor, "Notes", Rect{100, 100, 400, 300});
+    const WindowID draft = world.open(world.editor, "Draft", Rect{600, 100, 400, 300});
     world.start();
     world.move(world.centreOf(notes));
     EXPECT_EQ(world.hud().title.text, "固定窗口");
+
+    // Switched while a selection runs: the next state the picker shows is in the new language.
+    world.translator->setLanguage("en");
+    world.move(world.centreOf(draft));
+    EXPECT_EQ(world.hud().windowTitle.text, "Draft");
+    EXPECT_EQ(world.hud().title.text, "Pin Window");
 }
 
 }  // namespace
