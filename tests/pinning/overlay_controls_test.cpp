@@ -9,6 +9,7 @@
 #include "pinning/overlay_control_bar_layout.h"
 #include "pinning/overlay_world.h"
 #include "platform/sim/sim_analytics_client.h"
+#include "platform/sim/sim_translator.h"
 #include "telemetry/analytics_event.h"
 
 namespace tovalo {
@@ -28,14 +29,16 @@ class OverlayControlsTest : public ::testing::Test {
     }
 
     std::shared_ptr<OverlayControls> controlsFor(WindowID windowID) {
-        return OverlayControls::create(world.viewOf(windowID),
-                                       world.manager->autoUnpinCountdown(windowID),
-                                       {.analytics = tracker,
-                                        .translator = std::make_shared<EnglishTranslator>(),
-                                        .showMainWindow = [this] { ++mainWindowShown; }});
+        return OverlayControls::create(
+            world.viewOf(windowID), world.manager->autoUnpinCountdown(windowID),
+            {.analytics = tracker, .translator = translator, .showMainWindow = [this] {
+                 ++mainWindowShown;
+             }});
     }
 
     OverlayControlsState state() const { return controls->state().get(); }
+    // English until a test switches it.
+    std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
     ValueMap withWindow(ValueMap properties) const {
         properties["window_id"] = notes;
         return properties;
@@ -149,11 +152,17 @@ TEST_F(OverlayControlsTest, ACountdownCarriesOverWhenTheOverlayContentIsRebuilt)
     world.runtime->advanceBy(seconds(10));
     const std::weak_ptr<PinnedOverlayView> oldView = world.viewOf(notes);
 
+    // The rebuild a language change makes: the new content's controls speak the new language.
+    translator->addTranslation("zh-Hans", "OverlayControls", "Unpin in", "取消置顶倒计时");
+    translator->addTranslation("zh-Hans", "OverlayControls", "Stop", "停止");
+    translator->setLanguage("zh-Hans");
     world.manager->refreshOverlayLanguages();
     world.runtime->runUntilIdle();
     ASSERT_NE(world.viewOf(notes), oldView.lock());
     auto rebuilt = controlsFor(notes);
     EXPECT_EQ(rebuilt->state().get().countdownText, "00:50");
+    EXPECT_EQ(rebuilt->state().get().countdownTooltip, "取消置顶倒计时 00:50");
+    EXPECT_EQ(rebuilt->texts().stop, "停止");
 
     world.runtime->advanceBy(seconds(50));
     EXPECT_FALSE(world.manager->isPinned(notes));
