@@ -11,6 +11,7 @@
 #include "pinning/overlay_control_bar_layout.h"
 #include "pinning/overlay_controls.h"
 #include "platform/qt/qt_overlay_menu.h"
+#include "platform/qt/qt_panel_widget.h"
 
 namespace tovalo::qt {
 namespace {
@@ -87,6 +88,9 @@ QtOverlayControlBar::QtOverlayControlBar(std::shared_ptr<OverlayControls> contro
     : QWidget(overlay), controls_(std::move(controls)) {
     setObjectName(QStringLiteral("overlayControlBar"));
     setAttribute(Qt::WA_Hover);
+    // The picture may be composited by a native child window, which would cover a widget
+    // painted into the overlay itself; a native window of its own stacks above it.
+    setAttribute(Qt::WA_NativeWindow);
     setMouseTracking(true);
     overlay->installEventFilter(this);
     stateChanges_ =
@@ -99,7 +103,9 @@ QtOverlayControlBar::~QtOverlayControlBar() {
     delete menu_.data();
 }
 
-QtOverlayMenu* QtOverlayControlBar::menu() const { return menu_.data(); }
+QtOverlayMenu* QtOverlayControlBar::menu() const {
+    return menu_.data();
+}
 
 QRect QtOverlayControlBar::closeButtonRect() const {
     return QRect(static_cast<int>(Layout::kHorizontalPadding),
@@ -130,6 +136,11 @@ void QtOverlayControlBar::stateChanged(const OverlayControlsState& state) {
         width += 2 * static_cast<int>(Layout::kSpacing) + 1 + countdownWidth();
     }
     resize(width, static_cast<int>(Layout::kButtonHeight + 2 * Layout::kVerticalPadding));
+    // Only the rounded bar exists on screen (its own window would be square).
+    QPainterPath outline;
+    const double radius = std::min(Layout::kCornerRadius, height() / 2.0);
+    outline.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     setToolTip(state.countdownText ? QString::fromStdString(state.countdownTooltip) : QString());
     place();
     if (state.isMenuOpen && !menu_) {
@@ -142,6 +153,13 @@ void QtOverlayControlBar::stateChanged(const OverlayControlsState& state) {
     } else if (menu_) {
         menu_->render(state);
     }
+    overlayChanged();
+}
+
+void QtOverlayControlBar::overlayChanged() {
+    if (auto* panel = qobject_cast<QtPanelWidget*>(parentWidget())) {
+        panel->setControlsArea(controls_->controlAlpha() > 0 ? geometry() : QRect());
+    }
     update();
 }
 
@@ -151,15 +169,12 @@ void QtOverlayControlBar::place() {
                                           Size(width(), height()), controls_->state().get().corner);
     move(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y)));
     raise();
+    overlayChanged();
 }
 
 bool QtOverlayControlBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
-    }
-    // The overlay repaints when its picture's opacity changes; the bar's alpha follows it.
-    if (watched == parentWidget() && event->type() == QEvent::UpdateRequest) {
-        update();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -229,13 +244,13 @@ void QtOverlayControlBar::mousePressEvent(QMouseEvent* event) {
 
 void QtOverlayControlBar::enterEvent(QEnterEvent* event) {
     controls_->setHoveringControls(true);
-    update();
+    overlayChanged();
     QWidget::enterEvent(event);
 }
 
 void QtOverlayControlBar::leaveEvent(QEvent* event) {
     controls_->setHoveringControls(false);
-    update();
+    overlayChanged();
     QWidget::leaveEvent(event);
 }
 

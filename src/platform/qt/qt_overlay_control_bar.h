@@ -34,6 +34,9 @@ class QtOverlayControlBar final : public QWidget {
     // Where the close and menu buttons lie, in the bar's coordinates.
     QRect closeButtonRect() const;
     QRect menuButtonRect() const;
+    // The overlay's look changed (its picture's opacity, its interaction): redrawn at the
+    // controls' alpha, and kept on screen by the overlay panel while that alpha is above 0.
+    void overlayChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,9 +63,8 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
 
     openMainWindow_ = new QPushButton(q(texts.openMainWindow), this);
     openMainWindow_->setFlat(true);
-    connect(openMainWindow_, &QPushButton::clicked, this, [this] {
-        controls_->openMainWindowTapped();
-    });
+    connect(openMainWindow_, &QPushButton::clicked, this,
+            [this] { controls_->openMainWindowTapped(); });
     column->addWidget(openMainWindow_, 0, Qt::AlignLeft);
 
     column->addWidget(sectionTitle(texts.activationMode, this));

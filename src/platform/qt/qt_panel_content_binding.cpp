@@ -53,19 +53,23 @@ Subscription bindPanelContent(QtPanel& panel, const std::shared_ptr<WindowConten
                 strong->handleTap();
             }
         });
-    std::weak_ptr<QtPanel> weakPanel = panel.shared_from_this();
-    auto opacity = std::make_shared<Subscription>(
-        view->presentedOpacity().subscribe([weakPanel](const double& value) {
-            if (auto strong = weakPanel.lock()) {
-                strong->setVideoOpacity(value);
-            }
-        }));
     QPointer<QtOverlayControlBar> bar;
     if (makeControls && panel.widget()) {
         if (auto controls = makeControls(view)) {
             bar = new QtOverlayControlBar(std::move(controls), panel.widget());
         }
     }
+    std::weak_ptr<QtPanel> weakPanel = panel.shared_from_this();
+    auto opacity = std::make_shared<Subscription>(
+        view->presentedOpacity().subscribe([weakPanel, bar](const double& value) {
+            if (auto strong = weakPanel.lock()) {
+                strong->setVideoOpacity(value);
+            }
+            // The bar's alpha follows the overlay's look.
+            if (bar) {
+                bar->overlayChanged();
+            }
+        }));
     // The binding keeps the watch, the opacity subscription and the bar until it is dropped.
     return Subscription([watch, opacity, bar]() mutable {
         delete bar.data();
