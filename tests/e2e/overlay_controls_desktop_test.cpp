@@ -2,8 +2,11 @@
 // shows its bar in the top-right corner; a click on the menu button (xdotool) opens the menu
 // popup, which takes the keyboard although overlays never take the focus: the slider goes to
 // its lowest opacity, the corner moves to the bottom right, typed minutes start a countdown the
-// bar shows, and Escape closes the menu. Screenshots of each step go to $TOVALO_E2E_SCREENSHOTS.
+// bar shows, and Escape closes the menu. The same menu in Chinese (CJK glyphs must render).
+// Screenshots of each step go to $TOVALO_E2E_SCREENSHOTS.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,41 @@ TEST_F(OverlayControlsDesktopTest, TheBarOpensAMenuThatChangesTheOverlayAndStart
         session_->waitUntil([&] { return changedFrom(countdownBefore, *g, bottomCountdown); }, 10s))
         << "no countdown in the bar";
     screenshot("overlay-controls-4-countdown");
+}
+
+// Chinese from the start: the preference is written before tovalo starts.
+class OverlayControlsChineseDesktopTest : public OverlayControlsDesktopTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (!startDesktop()) {
+            return;
+        }
+        const auto config = session_->home() / ".config" / "tovalo";
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "preferences.json") << "{\"preferredLanguage\": \"zh-Hans\"}\n";
+        startTovalo();
+    }
+};
+
+TEST_F(OverlayControlsChineseDesktopTest, TheMenuOpensInChinese) {
+    const xcb_window_t source = startXterm("60x14+80+90");
+    ASSERT_NE(source, XCB_WINDOW_NONE);
+    ASSERT_EQ(ctl({"pin", std::to_string(source)}).exitCode, 0);
+    ASSERT_TRUE(session_->waitUntil([&] { return overlayCovers(source); }, 10s))
+        << describeOverlays(source);
+    const auto g = geometryOf(frameOf(source));
+    ASSERT_TRUE(g);
+    const Geometry topRight{g->width - 12 - 60, 16, 50, 20};
+    ASSERT_TRUE(
+        session_->waitUntil([&] { return barDrawnAt(frameOf(source), *g, topRight); }, 10s));
+    xdotool({"mousemove", std::to_string(g->x + g->width - 12 - 22), std::to_string(g->y + 26)});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(session_->waitUntil([&] { return overlays().size() >= 2; }, 10s))
+        << "the menu popup did not appear";
+    xdotool({"key", "2"});
+    screenshot("overlay-controls-zh-menu");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(session_->waitUntil([&] { return overlays().size() == 1; }, 10s));
 }
 
 }  // namespace
