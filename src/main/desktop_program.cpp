@@ -13,12 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_delegate.h"
 #include "app/composition_root.h"
 #include "app/control_commands.h"
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
 #include "main/display_check.h"
+#include "pinning/overlay_controls.h"
+#include "pinning/pinned_window_manager.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
@@ -275,6 +278,24 @@ int runDesktopProgram(int argc, char** argv) {
                                         [desktopAppearance](const QPalette& palette) {
                                             desktopAppearance->setApplicationPalette(palette);
                                         });
+    windowFactory->setOverlayControlsMaker(
+        [weakManager = std::weak_ptr<PinnedWindowManager>(root->pinnedWindowManager()),
+         analytics = root->analytics(), translator = ports.translator,
+         weakDelegate = std::weak_ptr<AppDelegate>(delegate)](
+            const std::shared_ptr<PinnedOverlayView>& view) -> std::shared_ptr<OverlayControls> {
+            auto manager = weakManager.lock();
+            if (!manager) {
+                return nullptr;
+            }
+            return OverlayControls::create(view, manager->autoUnpinCountdown(view->windowID()),
+                                           {.analytics = analytics,
+                                            .translator = translator,
+                                            .showMainWindow = [weakDelegate] {
+                                                if (auto strong = weakDelegate.lock()) {
+                                                    strong->showMainWindow();
+                                                }
+                                            }});
+        });
 
     auto commands = ControlCommands::create({
         .runtime = runtime,

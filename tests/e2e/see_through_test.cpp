@@ -54,8 +54,9 @@ class SeeThroughTest : public TovaloDesktopTest {
     }
 
     // Whether the overlay paints anywhere: its window exists on screen (a non-empty bounding
-    // shape). Nullopt while there is no overlay.
-    std::optional<bool> overlayPaints() {
+    // shape); with `besideControlBar`, anywhere larger than its control bar (which stays while
+    // the overlay steps aside). Nullopt while there is no overlay.
+    std::optional<bool> overlayPaints(bool besideControlBar = false) {
         const auto shown = overlays();
         if (shown.size() != 1) {
             return std::nullopt;
@@ -66,7 +67,13 @@ class SeeThroughTest : public TovaloDesktopTest {
         if (!shape) {
             return std::nullopt;
         }
-        return xcb_shape_get_rectangles_rectangles_length(shape.get()) > 0;
+        const auto* rectangles = xcb_shape_get_rectangles_rectangles(shape.get());
+        const int count = xcb_shape_get_rectangles_rectangles_length(shape.get());
+        if (!besideControlBar) {
+            return count > 0;
+        }
+        return std::any_of(rectangles, rectangles + count,
+                           [](const xcb_rectangle_t& r) { return r.height > 48 || r.width > 240; });
     }
 
     // The screen over the frame shows the source's own pixels. While the overlay steps aside
@@ -75,8 +82,7 @@ class SeeThroughTest : public TovaloDesktopTest {
         const xcb_window_t frame = frameOf(client);
         xcb_composite_redirect_window(x().get(), frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         const auto geometry = geometryOf(frame);
-        return geometry &&
-               sameFraction(pixels(x().root(), *geometry), sourcePixels(frame, *geometry)) > 0.98;
+        return geometry && sameOutsideControlBar(*geometry, sourcePixels(frame, *geometry));
     }
 
     // Samples the screen over the frame until `done` holds or `timeout` passes.
@@ -121,7 +127,7 @@ TEST_F(SeeThroughTest, TheScreenOverThePinnedWindowShowsItAndNeverGoesBlack) {
     // The pointer over the overlay: it steps aside and the xterm itself shows.
     movePointer(frame->x + frame->width / 2, frame->y + frame->height / 2);
     const Watch revealed = watchUntil(
-        source, [&] { return overlayPaints() == false && showsSource(source); }, 10s);
+        source, [&] { return overlayPaints(true) == false && showsSource(source); }, 10s);
     EXPECT_TRUE(revealed.done) << "the overlay still paints over the xterm";
     EXPECT_LT(revealed.darkest, kBlackBox) << "black while stepping aside";
     EXPECT_LT(blackOverFrame(source), kBlackBox);

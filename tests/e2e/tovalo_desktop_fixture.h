@@ -221,8 +221,28 @@ class TovaloDesktopTest : public ::testing::Test {
         }
         const xcb_window_t frame = frameOf(client);
         const auto geometry = geometryOf(frame);
-        return geometry &&
-               sameFraction(pixels(x().root(), *geometry), sourcePixels(frame, *geometry)) > 0.98;
+        return geometry && sameOutsideControlBar(*geometry, sourcePixels(frame, *geometry));
+    }
+
+    // The screen over `frame` (root coordinates) matches `source` (the frame's own pixels)
+    // except where the overlay's control bar may be drawn: the top-right corner, where a new
+    // overlay has it.
+    bool sameOutsideControlBar(const Geometry& frame, const std::vector<std::uint8_t>& source) {
+        auto screen = pixels(x().root(), frame);
+        if (screen.size() != source.size() ||
+            screen.size() != static_cast<std::size_t>(frame.width) *
+                                 static_cast<std::size_t>(frame.height) * 4) {
+            return false;
+        }
+        const int right = frame.width - 8;
+        const int left = std::max(0, right - 180);
+        for (int y = 8; y < std::min(frame.height, 46); ++y) {
+            for (int x = left; x < right; ++x) {
+                const std::ptrdiff_t at = (static_cast<std::ptrdiff_t>(y) * frame.width + x) * 4;
+                std::copy_n(source.begin() + at, 4, screen.begin() + at);
+            }
+        }
+        return sameFraction(screen, source) > 0.98;
     }
 
     // BGRX pixels of `drawable` in the given rectangle (window-relative).

@@ -280,7 +280,8 @@ void QtPanel::setContent(std::shared_ptr<WindowContent> content) {
     std::shared_ptr<WindowContent> disappearing = contentShown_ ? content_ : nullptr;
     content_ = content;
     contentShown_ = content && !closed_;
-    contentBinding_ = bindPanelContent(*this, content);
+    contentBinding_ =
+        bindPanelContent(*this, content, controlsMaker_ ? *controlsMaker_ : OverlayControlsMaker{});
     if (disappearing) {
         disappearing->contentDidDisappear();
     }

@@ -24,6 +24,7 @@
 #include "base/dispatch_runtime.h"
 #include "base/observer_list.h"
 #include "platform/platform_window.h"
+#include "platform/qt/qt_panel_content_binding.h"
 
 namespace tovalo::qt {
 
@@ -84,6 +85,10 @@ class QtPanel final : public PlatformWindow, public std::enable_shared_from_this
     void setVideoLayer(std::shared_ptr<QtVideoLayer> layer);
     void setVideoOpacity(double opacity);
     void setPointerHandlers(std::function<void(bool)> hover, std::function<void()> press);
+    // Makes the control bar of each overlay content set from now on (read at each setContent).
+    void setOverlayControlsMaker(std::shared_ptr<const OverlayControlsMaker> maker) {
+        controlsMaker_ = std::move(maker);
+    }
     // The widget that draws it; null once closed.
     QtPanelWidget* widget() const { return widget_; }
     // Grows each time a window is ordered front: the later, the nearer the front.
@@ -114,6 +119,7 @@ class QtPanel final : public PlatformWindow, public std::enable_shared_from_this
     std::shared_ptr<WindowContent> content_;
     // Connects what the content shows (video, opacity) and hears (pointer) to this panel.
     Subscription contentBinding_;
+    std::shared_ptr<const OverlayControlsMaker> controlsMaker_;
     bool contentShown_ = false;
     ObserverList<std::function<void()>> willCloseObservers_;
     std::uint64_t orderStamp_ = 0;

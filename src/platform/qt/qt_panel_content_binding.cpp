@@ -1,6 +1,10 @@
 #include "platform/qt/qt_panel_content_binding.h"
 
+#include <QPointer>
+
+#include "pinning/overlay_controls.h"
 #include "pinning/pinned_overlay_view.h"
+#include "platform/qt/qt_overlay_control_bar.h"
 #include "platform/qt/qt_panel.h"
 #include "platform/qt/qt_panel_widget.h"
 #include "platform/qt/qt_pointer_leave_watch.h"
@@ -8,7 +12,8 @@
 
 namespace tovalo::qt {
 
-Subscription bindPanelContent(QtPanel& panel, const std::shared_ptr<WindowContent>& content) {
+Subscription bindPanelContent(QtPanel& panel, const std::shared_ptr<WindowContent>& content,
+                              const OverlayControlsMaker& makeControls) {
     auto view = std::dynamic_pointer_cast<PinnedOverlayView>(content);
     if (!view) {
         panel.setVideoLayer(nullptr);
@@ -48,15 +53,26 @@ Subscription bindPanelContent(QtPanel& panel, const std::shared_ptr<WindowConten
                 strong->handleTap();
             }
         });
+    QPointer<QtOverlayControlBar> bar;
+    if (makeControls && panel.widget()) {
+        if (auto controls = makeControls(view)) {
+            bar = new QtOverlayControlBar(std::move(controls), panel.widget());
+        }
+    }
     std::weak_ptr<QtPanel> weakPanel = panel.shared_from_this();
     auto opacity = std::make_shared<Subscription>(
-        view->presentedOpacity().subscribe([weakPanel](const double& value) {
+        view->presentedOpacity().subscribe([weakPanel, bar](const double& value) {
             if (auto strong = weakPanel.lock()) {
                 strong->setVideoOpacity(value);
             }
+            // The bar's alpha follows the overlay's look.
+            if (bar) {
+                bar->overlayChanged();
+            }
         }));
-    // The binding keeps the watch and the opacity subscription until it is dropped.
-    return Subscription([watch, opacity]() mutable {
+    // The binding keeps the watch, the opacity subscription and the bar until it is dropped.
+    return Subscription([watch, opacity, bar]() mutable {
+        delete bar.data();
         opacity.reset();
         watch.reset();
     });

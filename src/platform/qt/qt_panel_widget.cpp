@@ -76,6 +76,13 @@ void QtPanelWidget::updateLook() {
     }
 }
 
+void QtPanelWidget::setControlsArea(const QRect& area) {
+    if (area != controlsArea_) {
+        controlsArea_ = area;
+        updateShape();
+    }
+}
+
 void QtPanelWidget::updateShape() {
     if (!shapedToContent_) {
         shape_.showAll();
@@ -89,15 +96,21 @@ void QtPanelWidget::updateShape() {
         shape_.showAll();  // no video: what the panel shows is its own
         return;
     }
-    if (!layer_->hasImage() || videoOpacity_ <= 0) {
-        shape_.showOnly(QRect());
-        return;
-    }
     // In the window's pixels, rounded as the view rounds where it draws.
     const double ratio = devicePixelRatioF();
     const auto pixel = [ratio](double value) {
         return static_cast<int>(std::lround(value * ratio));
     };
+    const QRect controls =
+        controlsArea_.isEmpty()
+            ? QRect()
+            : QRect(QPoint(pixel(controlsArea_.left()), pixel(controlsArea_.top())),
+                    QPoint(pixel(controlsArea_.right() + 1) - 1,
+                           pixel(controlsArea_.bottom() + 1) - 1));
+    if (!layer_->hasImage() || videoOpacity_ <= 0) {
+        shape_.showOnly(controls);
+        return;
+    }
     const QRectF picture = layer_->imageRect(QRectF(rect()));
     const QRect drawn(QPoint(pixel(picture.left()), pixel(picture.top())),
                       QPoint(pixel(picture.right()) - 1, pixel(picture.bottom()) - 1));
@@ -105,7 +118,8 @@ void QtPanelWidget::updateShape() {
     if (drawn.contains(whole)) {
         shape_.showAll();
     } else {
-        shape_.showOnly(drawn & whole);
+        // One rectangle: the bar lies within the picture unless the picture is letterboxed.
+        shape_.showOnly((controls.isEmpty() ? drawn : drawn.united(controls)) & whole);
     }
 }
 

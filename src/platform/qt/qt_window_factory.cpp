@@ -9,6 +9,7 @@ QtWindowFactory::QtWindowFactory(std::shared_ptr<DispatchRuntime> runtime)
 
 PlatformWindowRef QtWindowFactory::makeWindow(const WindowCreationOptions& options) {
     auto panel = QtPanel::make(options, runtime_, compositing_);
+    panel->setOverlayControlsMaker(controlsMaker_);
     made_.push_back(panel);
     return panel;
 }

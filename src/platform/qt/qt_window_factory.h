@@ -24,6 +24,10 @@ class QtWindowFactory final : public WindowFactory {
     // in the order they were last ordered front, the latest first.
     std::vector<std::shared_ptr<QtPanel>> openWindows() const;
 
+    // Every overlay content shown in a panel made here gets its control bar from `maker`, also
+    // in panels made before this call.
+    void setOverlayControlsMaker(OverlayControlsMaker maker) { *controlsMaker_ = std::move(maker); }
+
     // Whether a compositing manager runs; every panel made here follows it.
     QtCompositingWatch& compositing() const { return *compositing_; }
 
@@ -31,6 +35,8 @@ class QtWindowFactory final : public WindowFactory {
     const std::shared_ptr<DispatchRuntime> runtime_;
     const std::shared_ptr<QtCompositingWatch> compositing_ = std::make_shared<QtCompositingWatch>();
     mutable std::vector<std::weak_ptr<QtPanel>> made_;
+    const std::shared_ptr<OverlayControlsMaker> controlsMaker_ =
+        std::make_shared<OverlayControlsMaker>();
 };
 
 }  // namespace tovalo::qt
