@@ -50,7 +50,9 @@ QtSelectionOutlineSurface::~QtSelectionOutlineSurface() {
 }
 
 void QtSelectionOutlineSurface::setState(const SelectionOutlineSurfaceState& state) {
-    if (!widget_) {
+    // A plain pointer once checked: the guarded one is re-read at every use.
+    QtSelectionOutlineWidget* const widget = widget_.data();
+    if (!widget) {
         return;
     }
     state_ = state;
@@ -61,15 +63,15 @@ void QtSelectionOutlineSurface::setState(const SelectionOutlineSurfaceState& sta
         scene_->outlineChanged(previous);
         return;
     }
-    widget_->setState(state);
+    widget->setState(state);
     // A window at alpha 0 is unmapped: nothing of it stays on screen.
     const bool shown =
         isOrderedFront_ && state.alpha > 0 && state.frame.width() > 0 && state.frame.height() > 0;
-    if (shown && !widget_->isVisible()) {
-        widget_->show();
-        widget_->raise();
-    } else if (!shown && widget_->isVisible()) {
-        widget_->hide();
+    if (shown && !widget->isVisible()) {
+        widget->show();
+        widget->raise();
+    } else if (!shown && widget->isVisible()) {
+        widget->hide();
     }
 }
 

@@ -8,9 +8,13 @@
 namespace tovalo::qt {
 
 std::shared_ptr<const QImage> QtSelectionScene::pictureOf(const QRect& area) {
-    for (const auto& widget : captureWidgets) {
-        if (widget && widget->geometry() == area && widget->picture()) {
-            return widget->picture();
+    for (const auto& guarded : captureWidgets) {
+        const QtSelectionCaptureWidget* const widget = guarded.data();
+        if (widget == nullptr || widget->geometry() != area) {
+            continue;
+        }
+        if (auto picture = widget->picture()) {
+            return picture;
         }
     }
     xcb_connection_t* connection = qtX11Connection();
