@@ -30,6 +30,14 @@ class Published {
         return value_;
     }
 
+    // Runs `reader` on the current value without copying it (lookups on hot paths). The lock is
+    // held meanwhile, so `reader` must not call back into this value.
+    template <typename Reader>
+    auto read(Reader&& reader) const {
+        std::lock_guard lock(mutex_);
+        return std::forward<Reader>(reader)(static_cast<const T&>(value_));
+    }
+
     // Stores and announces the value, also when it equals the old one (as a property setter
     // does).
     void set(T value) {

@@ -354,7 +354,8 @@ void PinnedWindowManager::updatePinnedDisplayCache(WindowID windowID,
 }
 
 bool PinnedWindowManager::isPinned(WindowID windowID) const {
-    return pinnedWindows_.get().contains(windowID);
+    return pinnedWindows_.read(
+        [windowID](const PinnedWindowMap& pinned) { return pinned.contains(windowID); });
 }
 
 void PinnedWindowManager::storeCachedSnapshot(WindowID windowID, WindowSnapshotDetails snapshot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,25 @@ TEST(PublishedTest, SubscribeSeesChangesAndSinkAlsoTheCurrentValue) {
     EXPECT_EQ(changes, (std::vector<int>{2, 2}));
     EXPECT_EQ(sunk, (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(value.get(), 2);
+}
+
+TEST(PublishedTest, ReadLooksAtTheCurrentValueInPlaceAlsoFromAnObserver) {
+    Published<std::vector<int>> value(std::vector<int>{1, 2});
+    auto contains = [&value](int wanted) {
+        return value.read([wanted](const std::vector<int>& v) {
+            return std::find(v.begin(), v.end(), wanted) != v.end();
+        });
+    };
+    std::vector<bool> seenInObserver;
+    // Observers run after the change is stored and outside the value's lock.
+    auto subscription =
+        value.subscribe([&](const std::vector<int>&) { seenInObserver.push_back(contains(3)); });
+    EXPECT_TRUE(contains(2));
+    EXPECT_FALSE(contains(3));
+    value.set({3});
+    EXPECT_TRUE(contains(3));
+    EXPECT_FALSE(contains(2));
+    EXPECT_EQ(seenInObserver, std::vector<bool>{true});
 }
 
 TEST(PublishedTest, SubscriptionEndsWithItsToken) {
