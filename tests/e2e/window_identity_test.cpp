@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "e2e/tovalo_desktop_fixture.h"
@@ -97,19 +98,36 @@ class WindowIdentityTest : public TovaloDesktopTest {
                    : xcb_window_t{XCB_WINDOW_NONE};
     }
 
-    // The share of the screen's pixels in `area` that have `colour`.
-    double shareOnScreen(const Geometry& area, std::uint32_t colour) {
+    // The share of the screen's pixels in `area` that have `colour`, leaving out the top-right
+    // corner where a new overlay draws its control bar (it may appear a moment after the
+    // overlay itself).
+    double shareOutsideControlBar(const Geometry& area, std::uint32_t colour) {
         const auto screen = pixels(x().root(), area);
-        std::size_t matching = 0;
-        for (std::size_t i = 0; i + 3 < screen.size(); i += 4) {
-            const std::uint32_t pixel = static_cast<std::uint32_t>(screen[i]) |
-                                        (static_cast<std::uint32_t>(screen[i + 1]) << 8) |
-                                        (static_cast<std::uint32_t>(screen[i + 2]) << 16);
-            matching += pixel == colour ? 1 : 0;
+        if (screen.size() !=
+            static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4) {
+            return 0.0;
         }
-        return screen.empty()
-                   ? 0.0
-                   : static_cast<double>(matching) / static_cast<double>(screen.size() / 4);
+        const int barRight = area.width - 8;
+        const int barLeft = std::max(0, barRight - 180);
+        std::size_t counted = 0;
+        std::size_t matching = 0;
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                if (y >= 8 && y < 46 && x >= barLeft && x < barRight) {
+                    continue;
+                }
+                const auto at =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) +
+                     static_cast<std::size_t>(x)) *
+                    4;
+                const std::uint32_t pixel = static_cast<std::uint32_t>(screen[at]) |
+                                            (static_cast<std::uint32_t>(screen[at + 1]) << 8) |
+                                            (static_cast<std::uint32_t>(screen[at + 2]) << 16);
+                ++counted;
+                matching += pixel == colour ? 1 : 0;
+            }
+        }
+        return counted == 0 ? 0.0 : static_cast<double>(matching) / static_cast<double>(counted);
     }
 
     // Every place a top-level window was created at or moved to, in order, from the moment
@@ -198,7 +216,8 @@ TEST_F(WindowIdentityTest,
     ASSERT_TRUE(frame);
     const Geometry visible{frame->x + 8, frame->y + 6, frame->width - 20, frame->height - 20};
     ASSERT_TRUE(session_->waitUntil(
-        [&] { return anOverlayIsAt(visible) && shareOnScreen(visible, kContent) > 0.98; }, 10s))
+        [&] { return anOverlayIsAt(visible) && shareOutsideControlBar(visible, kContent) > 0.98; },
+        10s))
         << "expected the overlay at " << visible.width << "x" << visible.height << "+" << visible.x
         << "+" << visible.y << ", " << describeOverlays(painter.window());
     screenshot("identity-1-client-side-decorations");
