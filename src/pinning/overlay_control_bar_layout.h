@@ -51,6 +51,7 @@ struct OverlayControlMenuLayout {
     static constexpr double kPositionLabelFontSize = 12;
     static constexpr double kOpacityRowSpacing = 8;
     static constexpr double kOpacityPercentWidth = 30;
+    static constexpr double kMinutesRowSpacing = 4;
     static constexpr double kMinutesFieldWidth = 40;
     static constexpr double kMinutesFieldCornerRadius = 6;
     static constexpr Color kMinutesFieldFill = Color::white(0.95);
