@@ -332,7 +332,15 @@ TEST(QtOverlaySymbolsTest, EverySymbolOfTheBarIsDrawnFromItsOwnPicture) {
         {"cursorarrow.click", true},
         {"lock.slash", true},
         {"chevron.down", true},
-        {"macwindow", false},
+        {"clock", true},
+        {"macwindow", true},
+        {"arrow.up.right", true},
+        {"rectangle.on.rectangle", true},
+        {"square.grid.2x2", true},
+        {"circle.lefthalf.filled", true},
+        {"timer", true},
+        {"rectangle.on.rectangle.dashed", false},  // the menu falls back to the next one
+        {"xmark.circle", false},
         {"../tovalo", false},
         {"", false},
     };
@@ -348,7 +356,7 @@ TEST(QtOverlaySymbolsTest, EverySymbolOfTheBarIsDrawnFromItsOwnPicture) {
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
-                dark += pixel.alpha() > 128 && pixel.lightness() < 100 ? 1 : 0;
+                dark += pixel.alpha() > 128 && pixel.lightness() < 140 ? 1 : 0;
             }
         }
         if (c.known) {

@@ -38,6 +38,8 @@ QFont pointFont(double size, bool monospaced = false) {
 // The symbols' boxes: the mode symbol inside its 20-wide button, the chevron at its font size.
 constexpr double kSymbolSize = 16;
 constexpr double kCloseSymbolSize = 14;
+// Between the countdown's clock and its time.
+constexpr double kClockGap = 3;
 
 int chevronWidth() {
     return static_cast<int>(Layout::kChevronFontSize);
@@ -94,7 +96,8 @@ int QtOverlayControlBar::countdownWidth() const {
         return 0;
     }
     const QFontMetricsF metrics(pointFont(Layout::kCountdownFontSize, true));
-    return static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(*text)) +
+    return static_cast<int>(std::ceil(Layout::kCountdownFontSize + kClockGap +
+                                      metrics.horizontalAdvance(QString::fromStdString(*text)) +
                                       2 * Layout::kCountdownPadding));
 }
 
@@ -191,9 +194,19 @@ void QtOverlayControlBar::paintEvent(QPaintEvent* /*event*/) {
     if (state.countdownText) {
         const double dividerX = menuRect.right() + 1 + Layout::kSpacing + 0.5;
         divider(dividerX);
+        // The clock, then the time.
+        const double left = dividerX + Layout::kSpacing + 0.5 + Layout::kCountdownPadding;
+        drawOverlaySymbol(painter,
+                          centredBox(QRectF(left, 0, Layout::kCountdownFontSize, height()),
+                                     Layout::kCountdownFontSize),
+                          "clock");
+        const double textLeft = left + Layout::kCountdownFontSize + kClockGap;
         painter.setPen(ink);
         painter.setFont(pointFont(Layout::kCountdownFontSize, true));
-        painter.drawText(QRectF(dividerX + Layout::kSpacing + 0.5, 0, countdownWidth(), height()),
+        painter.drawText(QRectF(textLeft, 0,
+                                dividerX + Layout::kSpacing + 0.5 + countdownWidth() -
+                                    Layout::kCountdownPadding - textLeft,
+                                height()),
                          Qt::AlignCenter, QString::fromStdString(*state.countdownText));
     }
 }

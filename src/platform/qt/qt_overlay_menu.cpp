@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,10 @@
 
 #include "pinning/overlay_control_bar_layout.h"
 #include "pinning/overlay_controls.h"
+#include "platform/qt/qt_overlay_symbols.h"
 #include "platform/qt/qt_radio_button.h"
 #include "platform/qt/qt_ticked_slider.h"
+#include "prefs/app_styles.h"
 
 namespace tovalo::qt {
 namespace {
@@ -38,6 +41,7 @@ QColor qcolor(const Color& color) {
 // The fixed ink of the overlay controls, and their secondary text.
 const QColor kInk(40, 40, 40);
 const QColor kSecondaryInk(110, 110, 115);
+constexpr int kHeaderSymbolSize = 15;
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -47,14 +51,26 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// A section: its title above its content, the content given as a layout.
-void addSection(QVBoxLayout* sections, const std::string& title, QLayout* content,
-                QWidget* parent) {
+// A symbol in a box of the header icons' width.
+QLabel* symbolLabel(const std::string& symbol, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(overlaySymbolPixmap(symbol, size, parent->devicePixelRatioF()));
+    label->setFixedWidth(static_cast<int>(Layout::kHeaderIconWidth));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A section: a header row (its symbol and title) above its content, given as a layout.
+void addSection(QVBoxLayout* sections, const std::string& symbol, const std::string& title,
+                QLayout* content, QWidget* parent) {
     auto* section = new QVBoxLayout;
     section->setSpacing(static_cast<int>(Layout::kSectionContentSpacing));
-    auto* header = new QLabel(q(title), parent);
-    header->setContentsMargins(static_cast<int>(Layout::kHeaderIconWidth) / 2, 0, 0, 0);
-    section->addWidget(header);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(static_cast<int>(Layout::kSectionContentSpacing));
+    header->addWidget(symbolLabel(symbol, kHeaderSymbolSize, parent));
+    header->addWidget(new QLabel(q(title), parent), 1);
+    section->addLayout(header);
     section->addLayout(content);
     sections->addLayout(section);
 }
@@ -88,6 +104,17 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
     openMainWindow_->setCursor(Qt::PointingHandCursor);
     openMainWindow_->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 6px 0; text-align: left; }"));
+    // The window symbol before the text, the arrow at the row's trailing end.
+    openMainWindow_->setIcon(
+        QIcon(overlaySymbolPixmap("macwindow", kHeaderSymbolSize, devicePixelRatioF())));
+    openMainWindow_->setIconSize(QSize(kHeaderSymbolSize, kHeaderSymbolSize));
+    auto* openRow = new QHBoxLayout(openMainWindow_);
+    openRow->setContentsMargins(0, 0, 0, 0);
+    openRow->addStretch();
+    auto* arrow = new QLabel(openMainWindow_);
+    arrow->setPixmap(overlaySymbolPixmap("arrow.up.right", 12, devicePixelRatioF()));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    openRow->addWidget(arrow);
     connect(openMainWindow_, &QPushButton::clicked, this,
             [this] { controls_->openMainWindowTapped(); });
     column->addWidget(openMainWindow_);
@@ -114,7 +141,11 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
         modeRow->addWidget(button);
     }
     modeRow->addStretch();
-    addSection(sections, texts.activationMode, modeRow, this);
+    addSection(sections,
+               AppStyles::firstAvailableSymbol(
+                   {"rectangle.on.rectangle.dashed", "rectangle.on.rectangle", "square.on.square"},
+                   "square", QtOverlaySymbolLookup()),
+               texts.activationMode, modeRow, this);
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
         controls_->selectActivationMode(kAllOverlayActivationModes.at(static_cast<size_t>(id)));
     });
@@ -133,7 +164,7 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
         positions_->addButton(button, index);
         positionGrid->addWidget(button, index / 2, index % 2, Qt::AlignLeft);
     }
-    addSection(sections, texts.buttonPosition, positionGrid, this);
+    addSection(sections, "square.grid.2x2", texts.buttonPosition, positionGrid, this);
     connect(positions_, &QButtonGroup::idClicked, this, [this](int id) {
         controls_->selectButtonPosition(kAllOverlayButtonPositions.at(static_cast<size_t>(id)));
     });
@@ -148,7 +179,7 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
     opacityText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     opacityRow->addWidget(opacity_, 1);
     opacityRow->addWidget(opacityText_);
-    addSection(sections, texts.opacity, opacityRow, this);
+    addSection(sections, "circle.lefthalf.filled", texts.opacity, opacityRow, this);
     // Continuous: every position the slider passes is delivered.
     connect(opacity_, &QtTickedSlider::valueMoved, this,
             [this](double value) { controls_->opacitySliderMoved(value); });
@@ -194,7 +225,7 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
     countdownLayout->addWidget(stop_);
     countdownLayout->addStretch();
     unpinRows->addWidget(countdownRow_);
-    addSection(sections, texts.autoUnpin, unpinRows, this);
+    addSection(sections, "timer", texts.autoUnpin, unpinRows, this);
     connect(stop_, &QPushButton::clicked, this, [this] { controls_->stopTapped(); });
 
     render(controls_->state().get());
