@@ -49,6 +49,7 @@ struct OverlayControlMenuLayout {
     static constexpr double kPositionRowSpacing = 10;
     static constexpr double kPositionEntryMinWidth = 110;
     static constexpr double kPositionLabelFontSize = 12;
+    static constexpr double kPositionLabelSpacing = 6;
     static constexpr double kOpacityRowSpacing = 8;
     static constexpr double kOpacityPercentWidth = 30;
     static constexpr double kMinutesRowSpacing = 4;

@@ -159,6 +159,7 @@ QtOverlayMenu::QtOverlayMenu(std::shared_ptr<OverlayControls> controls, QWidget*
     for (int index = 0; index < static_cast<int>(kAllOverlayButtonPositions.size()); ++index) {
         auto* button = new QtRadioButton(q(*positionTexts[index]), this);
         button->setLabelPixelSize(static_cast<int>(Layout::kPositionLabelFontSize));
+        button->setLabelSpacing(Layout::kPositionLabelSpacing);
         button->setMinimumWidth(static_cast<int>(Layout::kPositionEntryMinWidth));
         button->setToolTip(button->text());
         positions_->addButton(button, index);

@@ -1,11 +1,12 @@
 #pragma once
 
-// An overlay's menu on the Qt backend: a popup window next to its control bar, above the
-// override-redirect overlay. Being a popup it holds the pointer and the keyboard while open, so
-// the minutes field takes typing although overlays never take the focus; Escape or a click
-// outside closes it and tells the controls (menuDismissed). The overlay's own click-through is
-// left alone: the popup is a window of its own. It draws OverlayControls' state and forwards
-// every input. Owned by its control bar, which opens and closes it as the state says.
+// An overlay's menu on the Qt backend: a rounded popup window next to its control bar, above the
+// override-redirect overlay, following the bar when it moves to another corner. Being a popup it
+// holds the pointer and the keyboard while open, so the minutes field takes typing although
+// overlays never take the focus; Escape or a click outside closes it and tells the controls
+// (menuDismissed). The overlay's own click-through is left alone: the popup is a window of its own.
+// It draws OverlayControls' state and forwards every input. Owned by its control bar, which opens
+// and closes it as the state says.
 
 #include <QWidget>
 #include <memory>

@@ -14,7 +14,6 @@ QtPillButton::QtPillButton(const QString& label, QWidget* parent)
     setText(label);
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void QtPillButton::setLook(const ThemedLook& look) {

@@ -12,11 +12,10 @@ namespace tovalo::qt {
 using Look = RadioButtonLook;
 
 QtRadioButton::QtRadioButton(const QString& label, QWidget* parent)
-    : QAbstractButton(parent), look_(lightControlLook()) {
+    : QAbstractButton(parent), look_(lightControlLook()), spacing_(Look::kSpacing) {
     setText(label);
     setCheckable(true);
     setAutoExclusive(true);
-    setCursor(Qt::PointingHandCursor);
     setLabelPixelSize(static_cast<int>(Look::kLabelFontSize));
 }
 
@@ -34,9 +33,15 @@ void QtRadioButton::setLabelPixelSize(int size) {
     updateGeometry();
 }
 
+void QtRadioButton::setLabelSpacing(double spacing) {
+    spacing_ = spacing;
+    updateGeometry();
+    update();
+}
+
 QSize QtRadioButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int width = static_cast<int>(std::ceil(Look::kRingDiameter + Look::kSpacing)) +
+    const int width = static_cast<int>(std::ceil(Look::kRingDiameter + spacing_)) +
                       metrics.horizontalAdvance(text()) + 2;
     const int height = std::max(static_cast<int>(Look::kRingDiameter) + 2, metrics.height());
     return {width, height};
@@ -62,7 +67,7 @@ void QtRadioButton::paintEvent(QPaintEvent* /*event*/) {
         painter.drawEllipse(ring.center(), Look::kDotDiameter / 2, Look::kDotDiameter / 2);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    const double labelLeft = 1 + Look::kRingDiameter + Look::kSpacing;
+    const double labelLeft = 1 + Look::kRingDiameter + spacing_;
     painter.drawText(QRectF(labelLeft, 0, width() - labelLeft, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -20,6 +20,8 @@ class QtRadioButton final : public QAbstractButton {
     void setLook(const ThemedLook& look);
     // The label's size in pixels (the shared look's by default).
     void setLabelPixelSize(int size);
+    // Between the ring and the label (the shared look's by default).
+    void setLabelSpacing(double spacing);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Where the ring is drawn, in the button's coordinates.
@@ -31,6 +33,7 @@ class QtRadioButton final : public QAbstractButton {
 
   private:
     ThemedLook look_;
+    double spacing_;
 };
 
 }  // namespace tovalo::qt

@@ -16,7 +16,6 @@ QtTickedSlider::QtTickedSlider(double value, double minValue, double maxValue, i
     setTickInterval(slider_.tickMarks() >= 2 ? kStepsBetweenTicks : 0);
     setTickPosition(slider_.tickMarks() >= 2 ? QSlider::TicksBelow : QSlider::NoTicks);
     setTracking(true);
-    setCursor(Qt::PointingHandCursor);
     setBoundValue(value);
     // Every position, while dragging too, not only on release.
     connect(this, &QSlider::valueChanged, this, [this](int position) {
