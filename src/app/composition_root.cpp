@@ -6,6 +6,8 @@
 #include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
 #include "pinning/pinned_overlay_view_factory.h"
+#include "screens/main_view.h"
+#include "telemetry/analytics_event.h"
 
 namespace tovalo {
 
@@ -152,6 +154,7 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
         components_.windowSelection = windowSelection_;
     }
 
+    buildMainWindow();
     buildShell();
 
     appDelegate_ = AppDelegate::create({
@@ -267,6 +270,51 @@ void CompositionRoot::buildShell() {
         });
         components_.shortcuts = shortcutController_;
     }
+}
+
+void CompositionRoot::buildMainWindow() {
+    if (components_.mainWindow || !ports_.mainWindowHost) {
+        return;
+    }
+    std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;
+    std::weak_ptr<AnalyticsTracker> weakAnalytics = analytics_;
+    MainView::Dependencies view{
+        .runtime = ports_.runtime,
+        .store = ports_.preferences,
+        .defaultCenter = ports_.defaultCenter,
+        .appState = appState_,
+        .themeManager = themeManager_,
+        .translator = ports_.translator,
+        .operatingSystem = ports_.operatingSystem,
+        .onTabChanged =
+            [weakAnalytics](TabBarType tab, TabBarType previous) {
+                if (auto analytics = weakAnalytics.lock()) {
+                    analytics->track(AnalyticsEvent::navigationTabSelected,
+                                     {{"tab", std::string(analyticsName(tab))},
+                                      {"previous_tab", std::string(analyticsName(previous))}});
+                }
+            },
+    };
+    mainWindowManager_ = MainWindowManager::create({
+        .runtime = ports_.runtime,
+        .host = ports_.mainWindowHost,
+        .application = ports_.application,
+        .screens = ports_.screens,
+        .preferences = ports_.preferences,
+        .defaultCenter = ports_.defaultCenter,
+        .themeManager = themeManager_,
+        .analytics = analytics_,
+        .makeContent = [view]() -> std::shared_ptr<WindowContent> {
+            return MainView::create(view);
+        },
+        .invalidateContentCache =
+            [weakProvider] {
+                if (auto provider = weakProvider.lock()) {
+                    provider->invalidateCache();
+                }
+            },
+    });
+    components_.mainWindow = mainWindowManager_;
 }
 
 CompositionRoot::~CompositionRoot() = default;

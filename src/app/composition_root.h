@@ -11,6 +11,7 @@
 
 #include "app/app_components.h"
 #include "app/app_delegate.h"
+#include "app/main_window_manager.h"
 #include "app/pinning_command_controller.h"
 #include "app/platform_ports.h"
 #include "app/shortcut_controller.h"
@@ -69,10 +70,15 @@ class CompositionRoot {
     const std::shared_ptr<ShortcutController>& shortcutController() const {
         return shortcutController_;
     }
+    // Null when supplied through the components or without a main-window host.
+    const std::shared_ptr<MainWindowManager>& mainWindowManager() const {
+        return mainWindowManager_;
+    }
 
   private:
     // The status item, the shortcuts and the pinning commands, from the ports that exist.
     void buildShell();
+    void buildMainWindow();
 
     // Declared in building order, so they are released in the reverse one; the ports go last.
     PlatformPorts ports_;
@@ -88,6 +94,7 @@ class CompositionRoot {
     std::shared_ptr<WindowStreamRegistry> streamRegistry_;
     std::shared_ptr<PinnedWindowManager> pinnedWindowManager_;
     std::shared_ptr<WindowSelectionController> windowSelection_;
+    std::shared_ptr<MainWindowManager> mainWindowManager_;
     std::shared_ptr<PinningCommandController> pinningCommandController_;
     std::shared_ptr<StatusMenuController> statusMenuController_;
     std::shared_ptr<ShortcutController> shortcutController_;

@@ -25,6 +25,7 @@
 #include "platform/hasher.h"
 #include "platform/hotkeys.h"
 #include "platform/keyboard_layout.h"
+#include "platform/main_window_host.h"
 #include "platform/operating_system_info.h"
 #include "platform/permissions.h"
 #include "platform/platform_window.h"
@@ -90,6 +91,8 @@ struct PlatformPorts {
     std::shared_ptr<KeyboardLayout> keyboardLayout;
     // The tray's status item (no status menu without it).
     std::shared_ptr<StatusMenu> statusMenu;
+    // The main window (no main window without it).
+    std::shared_ptr<MainWindowHost> mainWindowHost;
 
     // Where error reports go, and the analytics project's token (32 lower-case hex characters).
     std::string errorReportingDsn;

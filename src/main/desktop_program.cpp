@@ -37,6 +37,7 @@
 #include "platform/qt/qt_control_service.h"
 #include "platform/qt/qt_desktop_appearance.h"
 #include "platform/qt/qt_main_thread_executor.h"
+#include "platform/qt/qt_main_window_host.h"
 #include "platform/qt/qt_palette_binding.h"
 #include "platform/qt/qt_quit_signals.h"
 #include "platform/qt/qt_selection_surfaces.h"
@@ -200,6 +201,9 @@ int runDesktopProgram(int argc, char** argv) {
 
     auto windowFactory = std::make_shared<qt::QtWindowFactory>(runtime);
     application = std::make_shared<qt::QtApplication>(windowFactory, defaultCenter, connection);
+    // The main window's pages are set on the host (setPageFactory); until then they are empty.
+    auto mainWindowHost = qt::QtMainWindowHost::make(runtime, reader);
+    application->setMainWindowHost(mainWindowHost);
     qt::QtSystemEvents systemEvents({workspaceCenter, distributedCenter});
     qt::QtX11EventPump pump(events, workspaceEvents);
 
@@ -263,6 +267,7 @@ int runDesktopProgram(int argc, char** argv) {
     }
     auto statusMenu = std::make_shared<qt::QtStatusMenu>(keymap);
     ports.statusMenu = statusMenu;
+    ports.mainWindowHost = mainWindowHost;
     ports.errorReportingDsn = telemetry.errorReportingDsn;
     ports.analyticsToken = telemetry.analyticsToken;
 
@@ -308,8 +313,9 @@ int runDesktopProgram(int argc, char** argv) {
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,
-        [windowFactory] {
-            for (const auto& window : windowFactory->openWindows()) {
+        // A second launch is a request for the main window: the overlays do not count.
+        [mainWindowHost] {
+            for (const auto& window : mainWindowHost->openWindows()) {
                 if (window->isVisible()) {
                     return true;
                 }

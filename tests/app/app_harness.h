@@ -40,6 +40,7 @@
 #include "platform/sim/sim_hardware_identity.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_keyboard_layout.h"
+#include "platform/sim/sim_main_window_host.h"
 #include "platform/sim/sim_operating_system_info.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_screens.h"
@@ -139,6 +140,9 @@ class AppHarness {
             ports.keyboardLayout = std::make_shared<sim::SimKeyboardLayout>();
             ports.statusMenu = statusMenu;
         }
+        if (realMainWindow) {
+            ports.mainWindowHost = mainWindowHost;
+        }
         return ports;
     }
 
@@ -149,7 +153,7 @@ class AppHarness {
             .windowSelection = realShell ? picker : nullptr,
             .statusItem = realShell ? nullptr : statusItem,
             .shortcuts = realShell ? nullptr : shortcuts,
-            .mainWindow = mainWindow,
+            .mainWindow = realMainWindow ? nullptr : mainWindow,
             .updates = updates,
             .pinningCommands = realShell ? nullptr : commands,
             .mainMenu = mainMenu,
@@ -240,6 +244,11 @@ class AppHarness {
     const std::shared_ptr<sim::SimHotkeys> hotkeys = std::make_shared<sim::SimHotkeys>();
     const std::shared_ptr<sim::SimStatusMenu> statusMenu = std::make_shared<sim::SimStatusMenu>();
     const std::shared_ptr<FakeWindowSelection> picker = std::make_shared<FakeWindowSelection>();
+
+    // Set before build(): the root builds the real main window on `mainWindowHost`.
+    bool realMainWindow = false;
+    const std::shared_ptr<sim::SimMainWindowHost> mainWindowHost =
+        sim::SimMainWindowHost::make(desktop);
 
     // "pinnedWindowsShouldSuspend" / "pinnedWindowsShouldResume", in posting order.
     std::vector<std::string> announcements;

@@ -6,6 +6,7 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,10 +79,16 @@ class TrayMenuTest : public TovaloDesktopTest {
         return found;
     }
 
-    // The docked tray icon: a tovalo window inside the tray host.
+    // The docked tray icon: a tovalo window inside the tray host (the main window, managed by
+    // the window manager, lies inside its frame and is not it).
     xcb_window_t trayIcon() {
-        const auto embedded = embeddedTovaloWindows(x().root());
-        return embedded.empty() ? xcb_window_t{XCB_WINDOW_NONE} : embedded.front();
+        const auto clients = session_->clientWindows();
+        for (const xcb_window_t window : embeddedTovaloWindows(x().root())) {
+            if (std::find(clients.begin(), clients.end(), window) == clients.end()) {
+                return window;
+            }
+        }
+        return XCB_WINDOW_NONE;
     }
 
     // Open menus of tovalo: its override-redirect windows that are not an overlay over some

@@ -467,6 +467,22 @@ TEST_F(ControlDBusTest, AWithdrawnServiceAnswersNothingButKeepsTheNameUntilItGoe
     EXPECT_EQ(next->registerOnBus(), QtControlService::Registration::registered);
 }
 
+TEST_F(ControlDBusTest, ShowBringsTheMainWindowUpEvenWhenOtherWindowsAreVisible) {
+    const long shownBefore = app.journal->count("mainWindow.show");
+    hasVisibleWindows = true;
+
+    const auto run = ctl({"show"});
+
+    EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
+    EXPECT_EQ(run.out, "main window shown\n");
+    EXPECT_EQ(app.journal->count("mainWindow.show"), shownBefore + 1);
+
+    service->withdraw();
+    const auto late = ctl({"show"});
+    EXPECT_EQ(late.code, CtlExitCode::failed);
+    EXPECT_EQ(app.journal->count("mainWindow.show"), shownBefore + 1);
+}
+
 TEST_F(ControlDBusTest, ASecondLaunchFindsTheNameTakenAndReopensTheFirst) {
     const auto shown = [&] { return app.journal->count("mainWindow.show"); };
     const long shownAtLaunch = shown();

@@ -39,6 +39,7 @@ constexpr std::string_view kUsage =
     "  status       show the version and the pinned windows\n"
     "  select       open the window picker; exits 0 when a window was pinned, 4 unpinned,\n"
     "               5 cancelled, 6 refused (a selection is already running)\n"
+    "  show         show the main window (brought forward when it is open)\n"
     "  quit         quit tovalo (every pinned window is closed) and wait until it has ended\n"
     "IDs are the numbers `tovalo ctl list` shows; 0x-prefixed hexadecimal works too.\n";
 
@@ -292,6 +293,15 @@ int runSelect(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
     return unexpectedAnswer(err, call.reply);
 }
 
+int runShow(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
+    const Call call = callInstance(bus, "Show", {}, err);
+    if (call.failureCode != CtlExitCode::ok) {
+        return call.failureCode;
+    }
+    out << "main window shown\n";
+    return CtlExitCode::ok;
+}
+
 // Asks the instance to quit and waits until it has left the bus, which it does last, once its
 // pinned windows are closed and its telemetry is on disk.
 int runQuit(const QDBusConnection& bus, std::ostream& out, std::ostream& err) {
@@ -348,7 +358,7 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const bool takesID = command == "pin" || command == "unpin";
     const bool takesNothing = command == "list" || command == "unpin-all" ||
                               command == "toggle-all" || command == "status" || command == "quit" ||
-                              command == "select";
+                              command == "select" || command == "show";
     if (!takesID && !takesNothing) {
         return usageError(err, "unknown command \"" + command + "\"");
     }
@@ -381,6 +391,9 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "select") {
         return runSelect(bus, out, err);
+    }
+    if (command == "show") {
+        return runShow(bus, out, err);
     }
     return runStatus(bus, out, err);
 }

@@ -29,7 +29,7 @@ inline constexpr int selectRefused = 6;
 }  // namespace CtlExitCode
 
 // `args` are the words after "ctl": list | pin ID | unpin ID | unpin-all | toggle-all | status |
-// select | quit | help.
+// select | show | quit | help.
 // IDs are decimal or 0x-prefixed hexadecimal window IDs. Answers go to `out`, errors and usage to
 // `err`; whatever the instance sends (titles, application names, messages) is printed through
 // terminalSafeText, one line per window. `quit` returns once the instance has ended (it leaves

@@ -39,6 +39,15 @@ QtApplication::QtApplication(std::shared_ptr<QtWindowFactory> windows,
 QtApplication::~QtApplication() = default;
 
 void QtApplication::activate(bool /*ignoringOtherApps*/) {
+    if (mainWindows_) {
+        for (const auto& window : mainWindows_->openWindows()) {
+            if (window->isVisible() && window->widget()) {
+                window->widget()->raise();
+                window->widget()->activateWindow();
+                return;
+            }
+        }
+    }
     if (!windows_) {
         return;
     }
@@ -58,6 +67,11 @@ bool QtApplication::isActive() const {
 
 std::vector<PlatformWindowRef> QtApplication::windows() const {
     std::vector<PlatformWindowRef> result;
+    if (mainWindows_) {
+        for (auto& window : mainWindows_->openWindows()) {
+            result.push_back(std::move(window));
+        }
+    }
     if (windows_) {
         for (auto& window : windows_->openWindows()) {
             result.push_back(std::move(window));

@@ -18,6 +18,7 @@
 
 #include "base/notification_center.h"
 #include "platform/application.h"
+#include "platform/qt/qt_main_window_host.h"
 #include "platform/qt/qt_window_factory.h"
 #include "platform/x11/x11_connection.h"
 
@@ -43,6 +44,11 @@ class QtApplication final : public QObject, public Application {
     Point mouseLocation() const override;
     std::uint32_t pressedMouseButtons() const override;
 
+    // The main windows are listed first in windows() and are what activate() brings forward.
+    void setMainWindowHost(std::shared_ptr<QtMainWindowHost> host) {
+        mainWindows_ = std::move(host);
+    }
+
     // The termination steps (the application delegate's will-terminate), run once: by
     // terminate(), or as Qt's event loop ends.
     void setTerminationHandler(std::function<void()> handler);
@@ -58,6 +64,7 @@ class QtApplication final : public QObject, public Application {
     const std::shared_ptr<QtWindowFactory> windows_;
     const std::shared_ptr<NotificationCenter> defaultCenter_;
     const std::shared_ptr<x11::Connection> connection_;
+    std::shared_ptr<QtMainWindowHost> mainWindows_;
     ActivationPolicy policy_ = ActivationPolicy::regular;
     std::function<void()> terminationHandler_;
     bool terminated_ = false;

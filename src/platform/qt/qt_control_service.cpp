@@ -294,6 +294,15 @@ QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {
     return {};
 }
 
+void QtControlService::Show() {
+    if (refuseWhileQuitting()) {
+        return;
+    }
+    if (delegate_) {
+        delegate_->showMainWindow();
+    }
+}
+
 void QtControlService::Reopen() {
     const bool visible = hasVisibleWindows_ && hasVisibleWindows_();
     if (delegate_) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The control interface on the session D-Bus: the name "com.tovalohq.Tovalo" with one object
-// whose methods (List, Pin, Unpin, UnpinAll, ToggleAll, Status, Select, Reopen, Quit) forward to
+// whose methods (List, Pin, Unpin, UnpinAll, ToggleAll, Status, Select, Show, Reopen, Quit)
+// forward to
 // ControlCommands, the application delegate and the program's quit, and the single-instance rule
 // built on that name: the first launch owns it, a later launch finds it taken and asks the owner to
 // reopen. Replies to the window commands are sent when the commands complete on the main queue, so
@@ -113,6 +114,8 @@ class QtControlService final : public QObject, protected QDBusContext {
     // Runs the window picker and answers when it ends: "pinned" or "unpinned" with the window,
     // "cancelled" with the reason ("esc_key"), or "refused" with why no selection started.
     QString Select(uint& windowID, QString& detail);
+    // Shows the main window (brought forward when it is open), as the tray's item does.
+    void Show();
     // The program was launched again: show the main window when nothing is visible.
     void Reopen();
     // Answers at once, then quits the program as the tray's Quit does.
