@@ -184,6 +184,27 @@
     </message>
 </context>
 <context>
+    <name>TopTabBar</name>
+    <message>
+        <location filename="../src/screens/top_tab_bar.cpp" line="+82"/>
+        <source>Windows</source>
+        <extracomment>Main window tab that shows the thumbnails of the open windows.</extracomment>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Settings</source>
+        <extracomment>Main window tab with the settings.</extracomment>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>About</source>
+        <extracomment>Main window tab with the version and links.</extracomment>
+        <translation>关于</translation>
+    </message>
+</context>
+<context>
     <name>WindowSelectionController</name>
     <message>
         <location filename="../src/picker/candidate_texts.cpp" line="+20"/>
