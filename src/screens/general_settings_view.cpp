@@ -356,10 +356,11 @@ void GeneralSettingsView::publish() {
         auto known = std::find_if(
             availableExcludedApps_.begin(), availableExcludedApps_.end(),
             [&](const InstalledAppInfo& app) { return app.bundleIdentifier == bundleID; });
-        tags.push_back(
-            known != availableExcludedApps_.end()
-                ? *known
-                : InstalledAppInfo{bundleID, appDisplayName(bundleID), appIcon(bundleID)});
+        tags.push_back(known != availableExcludedApps_.end()
+                           ? *known
+                           // Every excluded application is in the list once scanned; until the
+                           // screen is shown the identifier stands in, which spares the lookups.
+                           : InstalledAppInfo{bundleID, bundleID, nullptr});
     }
     std::sort(tags.begin(), tags.end(), appNameLess);
     std::vector<double> widths;
