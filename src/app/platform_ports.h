@@ -24,7 +24,9 @@
 #include "platform/hardware_identity.h"
 #include "platform/hasher.h"
 #include "platform/hotkeys.h"
+#include "platform/installed_applications.h"
 #include "platform/keyboard_layout.h"
+#include "platform/launch_at_login.h"
 #include "platform/operating_system_info.h"
 #include "platform/permissions.h"
 #include "platform/platform_window.h"
@@ -35,8 +37,11 @@
 #include "platform/text_metrics.h"
 #include "platform/translator.h"
 #include "platform/uncaught_exception_hooks.h"
+#include "platform/update_checker.h"
+#include "platform/url_opener.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
+#include "screens/footer_link.h"
 
 namespace tovalo {
 
@@ -90,6 +95,16 @@ struct PlatformPorts {
     std::shared_ptr<KeyboardLayout> keyboardLayout;
     // The tray's status item (no status menu without it).
     std::shared_ptr<StatusMenu> statusMenu;
+    // Starting at login (the settings switch then only stores the choice).
+    std::shared_ptr<LaunchAtLogin> launchAtLogin;
+    // The installed applications the excluded list offers (only excluded ones listed without).
+    std::shared_ptr<InstalledApplications> installedApplications;
+    // Opens the screens' footer links (they do nothing without it).
+    std::shared_ptr<UrlOpener> urlOpener;
+    // The deployment's update feed; absent: updates come from the package manager.
+    std::shared_ptr<UpdateChecker> updateChecker;
+    // The maker's addresses behind the footer links; empty ones leave their links out.
+    MakerLinks makerLinks;
 
     // Where error reports go, and the analytics project's token (32 lower-case hex characters).
     std::string errorReportingDsn;
