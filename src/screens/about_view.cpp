@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "prefs/notification_name.h"
 #include "telemetry/analytics_event.h"
 
 namespace tovalo {
@@ -34,7 +35,14 @@ std::string bundleString(const BundleInfo& bundleInfo, const char* key) {
 }
 
 AboutView::AboutView(Dependencies dependencies)
-    : deps_(std::move(dependencies)), texts_(makeTexts(*deps_.translator)), state_(build()) {}
+    : deps_(std::move(dependencies)), texts_(makeTexts(*deps_.translator)), state_(build()) {
+    if (deps_.defaultCenter) {
+        // Delivered within the post on this thread; the token goes with the view.
+        languageObserver_ =
+            deps_.defaultCenter->addObserver(NotificationName::languagePreferenceDidChange,
+                                             [this](const Notification&) { refreshTexts(); });
+    }
+}
 
 AboutViewState AboutView::build() const {
     const Translator& tr = *deps_.translator;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/notification_center.h"
 #include "base/published.h"
 #include "platform/bundle_info.h"
 #include "platform/translator.h"
@@ -74,9 +75,13 @@ class AboutView {
         std::shared_ptr<AnalyticsTracker> analytics;
         std::shared_ptr<UrlOpener> urlOpener;
         MakerLinks makerLinks;
+        // Optional: carries the language announcement, on which the texts are renewed.
+        std::shared_ptr<NotificationCenter> defaultCenter;
     };
 
     explicit AboutView(Dependencies dependencies);
+    AboutView(const AboutView&) = delete;
+    AboutView& operator=(const AboutView&) = delete;
 
     Published<AboutViewState>& state() { return state_; }
     const AboutViewTexts& texts() const { return texts_; }
@@ -100,6 +105,7 @@ class AboutView {
     const Dependencies deps_;
     AboutViewTexts texts_;
     Published<AboutViewState> state_;
+    ObserverToken languageObserver_;
 };
 
 // The bundle's string under `key`, else "?".

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/system_notifications.h"
+#include "prefs/notification_name.h"
 #include "telemetry/analytics_event.h"
 
 namespace tovalo {
@@ -21,6 +22,13 @@ std::shared_ptr<PermissionView> PermissionView::create(Dependencies dependencies
         }));
     }
     if (view->deps_.defaultCenter) {
+        // Within the post, so the texts change with the rest of the interface.
+        view->languageObserver_ = view->deps_.defaultCenter->addObserver(
+            NotificationName::languagePreferenceDidChange, [weak](const Notification&) {
+                if (auto strong = weak.lock()) {
+                    strong->publish();
+                }
+            });
         view->activeObserver_ = view->deps_.defaultCenter->addObserver(
             SystemNotification::applicationDidBecomeActive, runtime.mainQueue(),
             [weak](const Notification&) {

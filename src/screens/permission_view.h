@@ -4,8 +4,9 @@
 // its state, what it is for, and, while it is missing, what is wrong and how to put it right;
 // a note on XWayland when the display server is a Wayland compositor's; the footer links. It
 // checks the grants when shown and every time the application becomes active (the user comes
-// back after starting a window manager, say), never on a timer. The front draws `state()` and
-// forwards the item buttons and the links. Made by the main window; main thread.
+// back after starting a window manager, say), never on a timer, and renews its texts when the
+// interface language changes. The front draws `state()` and forwards the item buttons and the
+// links. Made by the main window; main thread.
 
 #include <memory>
 #include <string>
@@ -90,7 +91,7 @@ class PermissionView : public std::enable_shared_from_this<PermissionView> {
     void itemButtonTapped(const std::string& analyticsKey);
     // Sends "Permissions - Footer Link Tapped" and opens the link; unknown ids do nothing.
     void footerLinkTapped(const std::string& linkID);
-    // The interface language changed: every text again.
+    // Every text again; done by itself when the language is announced.
     void refreshTexts();
 
   private:
@@ -102,6 +103,7 @@ class PermissionView : public std::enable_shared_from_this<PermissionView> {
     Published<PermissionViewState> state_;
     std::vector<Subscription> subscriptions_;
     ObserverToken activeObserver_;
+    ObserverToken languageObserver_;
 };
 
 }  // namespace tovalo

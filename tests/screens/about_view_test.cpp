@@ -10,6 +10,8 @@
 #include "platform/sim/sim_bundle_info.h"
 #include "platform/sim/sim_translator.h"
 #include "platform/sim/sim_url_opener.h"
+#include "prefs/app_language.h"
+#include "prefs/notification_name.h"
 #include "prefs/preference_key.h"
 #include "telemetry/analytics_event.h"
 
@@ -93,11 +95,13 @@ class AboutViewTest : public ::testing::Test {
                                     .translator = translator,
                                     .analytics = tracker,
                                     .urlOpener = opener,
-                                    .makerLinks = {"https://tovalo.example", ""}});
+                                    .makerLinks = {"https://tovalo.example", ""},
+                                    .defaultCenter = center});
     }
     AboutViewState state() const { return view->state().get(); }
 
     UpdateWorld updates;
+    const std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
     const std::shared_ptr<sim::SimBundleInfo> bundle = std::make_shared<sim::SimBundleInfo>();
     const std::shared_ptr<sim::SimTranslator> translator = std::make_shared<sim::SimTranslator>();
     const std::shared_ptr<sim::SimUrlOpener> opener = std::make_shared<sim::SimUrlOpener>();
@@ -150,6 +154,17 @@ TEST_F(AboutViewTest, TheUpdateMenuMirrorsTheSettingsAndSendsItsEvents) {
                       {AnalyticsEvent::aboutCheckForUpdatesTapped, {}},
                       {AnalyticsEvent::aboutUpdateMenuOpened, {}}}));
     EXPECT_EQ(updates.checker->checks, (std::vector<std::string>{"interactive", "interactive"}));
+}
+
+TEST_F(AboutViewTest, ALanguageChangeRenewsTheTextsAndKeepsTheOpenMenu) {
+    translator->addTranslation("zh-Hans", "AboutView", "Version %1", "版本 %1");
+    translator->addTranslation("zh-Hans", "AboutView", "Check Now", "立即检查");
+    view->updatesButtonTapped();
+    translator->setLanguage("zh-Hans");
+    center->post(NotificationName::languagePreferenceDidChange, AppLanguage::chinese);
+    EXPECT_EQ(state().versionText, "版本 1.0.0");
+    EXPECT_EQ(view->texts().checkNow, "立即检查");
+    EXPECT_TRUE(state().showingUpdateMenu);
 }
 
 TEST_F(AboutViewTest, WithoutAFeedUpdatesComeFromThePackageManager) {

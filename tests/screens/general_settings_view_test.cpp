@@ -58,6 +58,17 @@ TEST_F(GeneralSettingsViewTest, AFreshPreferenceStoreShowsEveryDefault) {
     EXPECT_TRUE(world.analyticsClient.events().empty());
 }
 
+TEST_F(GeneralSettingsViewTest, SwitchingInnerTabsSendsNothing) {
+    int published = 0;
+    auto subscription = view->state().subscribe([&](const GeneralSettingsState&) { ++published; });
+    view->selectTab(SettingsTab::general);  // the selected one: nothing
+    EXPECT_EQ(published, 0);
+    view->selectTab(SettingsTab::shortcuts);
+    EXPECT_EQ(state().selectedTab, SettingsTab::shortcuts);
+    EXPECT_EQ(published, 1);
+    EXPECT_TRUE(world.analyticsClient.events().empty());
+}
+
 TEST_F(GeneralSettingsViewTest, OpacityLabelAndEventFollowTheSliderWithinItsBounds) {
     struct Case {
         double movedTo;

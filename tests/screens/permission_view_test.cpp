@@ -11,6 +11,8 @@
 #include "platform/sim/sim_translator.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/system_notifications.h"
+#include "prefs/app_language.h"
+#include "prefs/notification_name.h"
 #include "telemetry/analytics_event.h"
 
 namespace tovalo {
@@ -117,6 +119,15 @@ TEST_F(PermissionViewTest, AWaylandSessionSaysWhatWorks) {
     permissions->setXWaylandServer(true);
     view->shown();
     EXPECT_NE(state().sessionNote.find("X11 applications"), std::string::npos);
+}
+
+TEST_F(PermissionViewTest, ALanguageChangeRenewsTheTexts) {
+    translator->addTranslation("zh-Hans", "PermissionView", "App Permissions", "应用权限");
+    translator->addTranslation("zh-Hans", "FooterLinks", "Home", "主页");
+    translator->setLanguage("zh-Hans");
+    center->post(NotificationName::languagePreferenceDidChange, AppLanguage::chinese);
+    EXPECT_EQ(state().title, "应用权限");
+    EXPECT_EQ(state().links.front().title, "主页");
 }
 
 TEST_F(PermissionViewTest, FooterLinksAreSentAndOpened) {
