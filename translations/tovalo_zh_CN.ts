@@ -67,10 +67,10 @@
         <translation>自动取消置顶</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>min to unpin</source>
-        <extracomment>Follows the minutes field: &quot;[ 5 ] min to unpin&quot;.</extracomment>
-        <translation>分钟后取消置顶</translation>
+        <location line="+4"/>
+        <source>%1 min to unpin</source>
+        <extracomment>%1 stands for the minutes field the user types into: &quot;[ 5 ] min to unpin&quot;. Put it where the sentence needs the number.</extracomment>
+        <translation>%1 分钟后取消置顶</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -150,17 +150,17 @@
 <context>
     <name>StatusMenu</name>
     <message>
-        <location filename="../src/app/status_menu_controller.cpp" line="+39"/>
+        <location filename="../src/app/status_menu_controller.cpp" line="+26"/>
         <source>Select Window to Pin</source>
         <translation>选择要置顶的窗口</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+4"/>
         <source>Unpin/Restore All Windows</source>
         <translation>取消置顶/恢复所有窗口</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+4"/>
         <location filename="../src/app/window_list_menu.cpp" line="+39"/>
         <source>Window List</source>
         <translation>窗口列表</translation>

@@ -49,8 +49,10 @@ struct OverlayControlMenuLayout {
     static constexpr double kPositionRowSpacing = 10;
     static constexpr double kPositionEntryMinWidth = 110;
     static constexpr double kPositionLabelFontSize = 12;
+    static constexpr double kPositionLabelSpacing = 6;
     static constexpr double kOpacityRowSpacing = 8;
     static constexpr double kOpacityPercentWidth = 30;
+    static constexpr double kMinutesRowSpacing = 4;
     static constexpr double kMinutesFieldWidth = 40;
     static constexpr double kMinutesFieldCornerRadius = 6;
     static constexpr Color kMinutesFieldFill = Color::white(0.95);

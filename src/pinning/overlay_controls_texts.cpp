@@ -19,8 +19,10 @@ OverlayControlsTexts OverlayControlsTexts::make(const Translator& translator) {
     texts.bottomRight = translator.translate("OverlayControls", "Bottom Right");
     texts.opacity = translator.translate("OverlayControls", "Opacity");
     texts.autoUnpin = translator.translate("OverlayControls", "Auto Unpin");
-    //: Follows the minutes field: "[ 5 ] min to unpin".
-    texts.minutesToUnpin = translator.translate("OverlayControls", "min to unpin");
+    //: %1 stands for the minutes field the user types into: "[ 5 ] min to unpin". Put it where
+    //: the sentence needs the number.
+    texts.minutesLabel =
+        LabelAroundField::split(translator.translate("OverlayControls", "%1 min to unpin"));
     texts.confirm = translator.translate("OverlayControls", "Confirm");
     //: Followed by the remaining time, as in "Unpin in 01:59".
     texts.unpinIn = translator.translate("OverlayControls", "Unpin in");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/translator.h"
+#include "screens/label_around_field.h"
 
 namespace tovalo {
 
@@ -21,7 +22,8 @@ struct OverlayControlsTexts {
     std::string bottomRight;
     std::string opacity;
     std::string autoUnpin;
-    std::string minutesToUnpin;
+    // Around the minutes field, in the order the language puts them.
+    LabelAroundField minutesLabel;
     std::string confirm;
     std::string unpinIn;
     std::string stop;

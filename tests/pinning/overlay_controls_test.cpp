@@ -168,6 +168,17 @@ TEST_F(OverlayControlsTest, ACountdownCarriesOverWhenTheOverlayContentIsRebuilt)
     EXPECT_FALSE(world.manager->isPinned(notes));
 }
 
+TEST_F(OverlayControlsTest, TheMinutesFieldSitsWhereTheLanguagePutsIt) {
+    EXPECT_EQ(controls->texts().minutesLabel, (LabelAroundField{"", "min to unpin"}));
+
+    translator->addTranslation("zh-Hans", "OverlayControls", "%1 min to unpin",
+                               "%1 分钟后取消置顶");
+    translator->setLanguage("zh-Hans");
+    EXPECT_EQ(controlsFor(notes)->texts().minutesLabel, (LabelAroundField{"", "分钟后取消置顶"}));
+    translator->addTranslation("zh-Hans", "OverlayControls", "%1 min to unpin", "在 %1 分钟后取消");
+    EXPECT_EQ(controlsFor(notes)->texts().minutesLabel, (LabelAroundField{"在", "分钟后取消"}));
+}
+
 TEST_F(OverlayControlsTest, AnOldCountdownNeverUnpinsTheWindowPinnedAgainUnderTheSameID) {
     startTimer("1");
     world.runtime->advanceBy(seconds(10));

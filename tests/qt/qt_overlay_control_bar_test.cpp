@@ -5,18 +5,24 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEnterEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <memory>
 
 #include "pinning/overlay_controls.h"
 #include "pinning/overlay_world.h"
 #include "platform/qt/qt_overlay_menu.h"
+#include "platform/qt/qt_overlay_symbols.h"
+#include "platform/qt/qt_panel_widget.h"
+#include "platform/qt/qt_ticked_slider.h"
+#include "platform/qt/qt_video_layer.h"
+#include "platform/sim/sim_translator.h"
 
 namespace tovalo::qt {
 namespace {
@@ -138,7 +144,7 @@ TEST_F(QtOverlayControlBarTest, MenuForwardsModePositionAndOpacity) {
 
     // 9 ticks over 0.2–1.0.
     EXPECT_EQ(menu->opacitySlider()->maximum() / menu->opacitySlider()->tickInterval() + 1, 9);
-    menu->opacitySlider()->setValue(30);
+    menu->opacitySlider()->setValue(menu->opacitySlider()->positionOf(0.5));
     EXPECT_NEAR(state().opacity, 0.5, 1e-9);
     EXPECT_NEAR(world.viewOf(notes)->overlayState().opacity.value_or(0), 0.5, 1e-9);
     EXPECT_EQ(menu->opacityLabel()->text(), "50%");
@@ -174,6 +180,198 @@ TEST_F(QtOverlayControlBarTest, TypedMinutesStartACountdownTheBarShowsAndStopEnd
     EXPECT_TRUE(menu->minutesField()->isVisibleTo(menu));
     world.runtime->advanceBy(seconds(600));
     EXPECT_TRUE(world.manager->isPinned(notes));
+}
+
+TEST_F(QtOverlayControlBarTest, TheMenuFollowsTheBarToEachNewCorner) {
+    // Room on every side of the overlay for the menu, above or below the bar.
+    overlay.move(300, 380);
+    auto* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const int gap = 6;
+    for (int index = 0; index < static_cast<int>(kAllOverlayButtonPositions.size()); ++index) {
+        const auto position = kAllOverlayButtonPositions.at(static_cast<size_t>(index));
+        menu->positionButtons()->button(index)->click();
+        ASSERT_EQ(bar->menu(), menu) << rawValue(position);
+        const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const bool top = position == OverlayButtonPosition::topLeading ||
+                         position == OverlayButtonPosition::topTrailing;
+        const bool leading = position == OverlayButtonPosition::topLeading ||
+                             position == OverlayButtonPosition::bottomLeading;
+        const QRect placed = menu->geometry();
+        if (top) {
+            EXPECT_EQ(placed.top(), barRect.bottom() + 1 + gap) << rawValue(position);
+        } else {
+            EXPECT_EQ(placed.bottom() + 1, barRect.top() - gap) << rawValue(position);
+        }
+        if (leading) {
+            EXPECT_EQ(placed.left(), barRect.left()) << rawValue(position);
+        } else {
+            EXPECT_EQ(placed.right(), barRect.right()) << rawValue(position);
+        }
+    }
+    // Opened again after a change, it opens at the new corner too.
+    press(bar, bar->menuButtonRect().center());
+    ASSERT_EQ(bar->menu(), nullptr);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_EQ(menu->geometry().bottom() + 1, barRect.top() - gap);
+    EXPECT_EQ(menu->geometry().right(), barRect.right());
+}
+
+// The rounded outline a window or area is cut to: all inside, none of the four corner pixels.
+void expectRoundedOutline(const QRegion& region, const QRect& box, const char* what) {
+    struct Case {
+        QPoint point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {box.center(), true},
+        {QPoint(box.center().x(), box.top()), true},
+        {QPoint(box.center().x(), box.bottom()), true},
+        {QPoint(box.left(), box.center().y()), true},
+        {QPoint(box.right(), box.center().y()), true},
+        {box.topLeft(), false},
+        {box.topRight(), false},
+        {box.bottomLeft(), false},
+        {box.bottomRight(), false},
+        {box.topLeft() + QPoint(1, 1), false},
+        {box.topLeft() - QPoint(1, 1), false},
+        {QPoint(box.right() + 1, box.center().y()), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(region.contains(c.point), c.inside)
+            << what << " at " << c.point.x() << "," << c.point.y();
+    }
+}
+
+TEST_F(QtOverlayControlBarTest, WhileThePictureStepsAsideThePanelKeepsTheBarsRoundedOutline) {
+    QtPanelWidget panel(Qt::Widget);
+    panel.resize(400, 300);
+    panel.setShapedToContent(true);
+    // A video layer without a picture: only the controls are on screen.
+    panel.setVideoLayer(std::make_shared<QtVideoLayer>());
+    panel.show();
+    auto* panelBar = new QtOverlayControlBar(controls, &panel);
+    // The pointer on the bar: the overlay hands the pointer over, its picture steps aside and
+    // only the bar stays.
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10),
+                      QPointF(panelBar->mapToGlobal(QPoint(20, 10))));
+    QApplication::sendEvent(panelBar, &enter);
+    ASSERT_GT(controls->controlAlpha(), 0);
+    ASSERT_TRUE(panel.shape().area().has_value());
+    expectRoundedOutline(*panel.shape().area(), panelBar->geometry(), "panel shape");
+    expectRoundedOutline(panelBar->mask(), panelBar->rect(), "bar mask");
+
+    // Moved to another corner, the kept outline moves with it.
+    controls->selectButtonPosition(OverlayButtonPosition::bottomLeading);
+    expectRoundedOutline(*panel.shape().area(), panelBar->geometry(), "panel shape after move");
+    delete panelBar;
+}
+
+TEST_F(QtOverlayControlBarTest, TheMenuIsARoundedPopover) {
+    auto* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    expectRoundedOutline(menu->mask(), menu->rect(), "menu mask");
+    // A countdown changes its height; the mask follows.
+    type(menu->minutesField(), Qt::Key_3, "3");
+    type(menu->minutesField(), Qt::Key_Return, "\r");
+    expectRoundedOutline(menu->mask(), menu->rect(), "menu mask while counting");
+}
+
+TEST_F(QtOverlayControlBarTest, TheMinutesFieldSitsWhereTheLanguagePutsIt) {
+    struct Case {
+        const char* translated;  // empty: English
+        QString leading;
+        QString trailing;
+    };
+    const Case cases[] = {
+        {"", "", "min to unpin"},
+        {"%1 分钟后取消置顶", "", "分钟后取消置顶"},
+        {"在 %1 分钟后取消置顶", "在", "分钟后取消置顶"},
+    };
+    for (const auto& c : cases) {
+        auto translator = std::make_shared<sim::SimTranslator>();
+        if (*c.translated) {
+            translator->addTranslation("zh-Hans", "OverlayControls", "%1 min to unpin",
+                                       c.translated);
+            translator->setLanguage("zh-Hans");
+        }
+        auto spoken = OverlayControls::create(
+            world.viewOf(notes), world.manager->autoUnpinCountdown(notes),
+            {.analytics = nullptr, .translator = translator, .showMainWindow = {}});
+        QWidget host;
+        host.resize(400, 300);
+        auto* spokenBar = new QtOverlayControlBar(spoken, &host);
+        spoken->menuButtonTapped();
+        auto* menu = spokenBar->menu();
+        ASSERT_NE(menu, nullptr) << c.translated;
+        auto* leading = menu->minutesLeadingLabel();
+        auto* trailing = menu->minutesTrailingLabel();
+        EXPECT_EQ(leading->isVisibleTo(menu), !c.leading.isEmpty()) << c.translated;
+        EXPECT_EQ(leading->text(), c.leading) << c.translated;
+        EXPECT_EQ(trailing->text(), c.trailing) << c.translated;
+        const int fieldX = menu->minutesField()->x();
+        if (!c.leading.isEmpty()) {
+            EXPECT_LT(leading->x(), fieldX) << c.translated;
+        }
+        EXPECT_GT(trailing->x(), fieldX) << c.translated;
+        EXPECT_GT(menu->confirmButton()->x(), trailing->x()) << c.translated;
+        spoken->menuDismissed();
+    }
+}
+
+TEST(QtOverlaySymbolsTest, EverySymbolOfTheBarIsDrawnFromItsOwnPicture) {
+    struct Case {
+        std::string name;
+        bool known;
+    };
+    const Case cases[] = {
+        {"xmark", true},
+        {"cursorarrow.rays", true},
+        {"cursorarrow.click", true},
+        {"lock.slash", true},
+        {"chevron.down", true},
+        {"clock", true},
+        {"macwindow", true},
+        {"arrow.up.right", true},
+        {"rectangle.on.rectangle", true},
+        {"square.grid.2x2", true},
+        {"circle.lefthalf.filled", true},
+        {"timer", true},
+        {"rectangle.on.rectangle.dashed", false},  // the menu falls back to the next one
+        {"xmark.circle", false},
+        {"../tovalo", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hasOverlaySymbol(c.name), c.known) << c.name;
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            drawOverlaySymbol(painter, QRectF(0, 0, 16, 16), c.name);
+        }
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                dark += pixel.alpha() > 128 && pixel.lightness() < 140 ? 1 : 0;
+            }
+        }
+        if (c.known) {
+            EXPECT_GT(dark, 8) << c.name;
+        } else {
+            EXPECT_EQ(dark, 0) << c.name;
+        }
+    }
+}
+
+TEST_F(QtOverlayControlBarTest, EachModeHasASymbolToShow) {
+    for (auto mode : kAllOverlayActivationModes) {
+        controls->selectActivationMode(mode);
+        EXPECT_TRUE(hasOverlaySymbol(state().modeSymbol)) << rawValue(mode);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "pinning/overlay_control_bar_layout.h"
 #include "pinning/overlay_controls.h"
 #include "platform/qt/qt_overlay_menu.h"
+#include "platform/qt/qt_overlay_symbols.h"
 #include "platform/qt/qt_panel_widget.h"
 
 namespace tovalo::qt {
@@ -34,51 +35,20 @@ QFont pointFont(double size, bool monospaced = false) {
     return font;
 }
 
+// The symbols' boxes: the mode symbol inside its 20-wide button, the chevron at its font size.
+constexpr double kSymbolSize = 16;
+constexpr double kCloseSymbolSize = 14;
+// Between the countdown's clock and its time.
+constexpr double kClockGap = 3;
+
 int chevronWidth() {
-    return static_cast<int>(std::ceil(
-        QFontMetricsF(pointFont(Layout::kChevronFontSize)).horizontalAdvance(QChar(0x25BE))));
+    return static_cast<int>(Layout::kChevronFontSize);
 }
 
-// The mode's symbol: a pointer arrow with rays (hover), with a click mark (click), or a crossed
-// lock (none).
-void drawModeSymbol(QPainter& painter, const QRectF& box, const std::string& symbol) {
-    painter.save();
-    painter.translate(box.center() - QPointF(6, 7));
-    const QColor ink(40, 40, 40);
-    painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (symbol == "lock.slash") {
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(3, 0, 6, 8), 0, 180 * 16);
-        painter.drawLine(QPointF(3, 4), QPointF(3, 6));
-        painter.drawLine(QPointF(9, 4), QPointF(9, 6));
-        painter.setBrush(ink);
-        painter.drawRoundedRect(QRectF(1.5, 6, 9, 7), 1.5, 1.5);
-        painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, 0), QPointF(12, 14));
-        painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, 0), QPointF(12, 14));
-    } else {
-        QPainterPath arrow;
-        arrow.moveTo(4, 3);
-        arrow.lineTo(4, 14);
-        arrow.lineTo(6.8, 11.4);
-        arrow.lineTo(8.8, 15);
-        arrow.lineTo(10.4, 14.2);
-        arrow.lineTo(8.6, 10.6);
-        arrow.lineTo(12, 10.4);
-        arrow.closeSubpath();
-        painter.setBrush(ink);
-        painter.drawPath(arrow);
-        if (symbol == "cursorarrow.click") {
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QPointF(4, 3), 2.6, 2.6);
-        } else {
-            painter.drawLine(QPointF(1.5, 0.5), QPointF(2.5, 1.5));
-            painter.drawLine(QPointF(0, 3), QPointF(1.5, 3));
-            painter.drawLine(QPointF(4, 0), QPointF(4, -1));
-        }
-    }
-    painter.restore();
+QRectF centredBox(const QRectF& within, double size) {
+    QRectF box(0, 0, size, size);
+    box.moveCenter(within.center());
+    return box;
 }
 
 }  // namespace
@@ -126,7 +96,8 @@ int QtOverlayControlBar::countdownWidth() const {
         return 0;
     }
     const QFontMetricsF metrics(pointFont(Layout::kCountdownFontSize, true));
-    return static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(*text)) +
+    return static_cast<int>(std::ceil(Layout::kCountdownFontSize + kClockGap +
+                                      metrics.horizontalAdvance(QString::fromStdString(*text)) +
                                       2 * Layout::kCountdownPadding));
 }
 
@@ -137,10 +108,7 @@ void QtOverlayControlBar::stateChanged(const OverlayControlsState& state) {
     }
     resize(width, static_cast<int>(Layout::kButtonHeight + 2 * Layout::kVerticalPadding));
     // Only the rounded bar exists on screen (its own window would be square).
-    QPainterPath outline;
-    const double radius = std::min(Layout::kCornerRadius, height() / 2.0);
-    outline.addRoundedRect(QRectF(rect()), radius, radius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    setMask(outline());
     setToolTip(state.countdownText ? QString::fromStdString(state.countdownTooltip) : QString());
     place();
     if (state.isMenuOpen && !menu_) {
@@ -158,9 +126,17 @@ void QtOverlayControlBar::stateChanged(const OverlayControlsState& state) {
 
 void QtOverlayControlBar::overlayChanged() {
     if (auto* panel = qobject_cast<QtPanelWidget*>(parentWidget())) {
-        panel->setControlsArea(controls_->controlAlpha() > 0 ? geometry() : QRect());
+        panel->setControlsArea(controls_->controlAlpha() > 0 ? outline().translated(pos())
+                                                             : QRegion());
     }
     update();
+}
+
+QRegion QtOverlayControlBar::outline() const {
+    QPainterPath path;
+    const double radius = std::min(Layout::kCornerRadius, height() / 2.0);
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void QtOverlayControlBar::place() {
@@ -193,11 +169,7 @@ void QtOverlayControlBar::paintEvent(QPaintEvent* /*event*/) {
     painter.drawRoundedRect(outline, radius, radius);
 
     const QColor ink(40, 40, 40);
-    // Close: a cross.
-    const QPointF closeCenter = QRectF(closeButtonRect()).center();
-    painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(closeCenter + QPointF(-4, -4), closeCenter + QPointF(4, 4));
-    painter.drawLine(closeCenter + QPointF(-4, 4), closeCenter + QPointF(4, -4));
+    drawOverlaySymbol(painter, centredBox(QRectF(closeButtonRect()), kCloseSymbolSize), "xmark");
 
     const double dividerTop = (height() - Layout::kDividerHeight) / 2;
     auto divider = [&](double x) {
@@ -207,21 +179,34 @@ void QtOverlayControlBar::paintEvent(QPaintEvent* /*event*/) {
     divider(closeButtonRect().right() + 1 + Layout::kSpacing + 0.5);
 
     const QRect menuRect = menuButtonRect();
-    drawModeSymbol(painter,
-                   QRectF(menuRect.left(), menuRect.top(), Layout::kButtonWidth, menuRect.height()),
-                   state.modeSymbol);
-    painter.setPen(ink);
-    painter.setFont(pointFont(Layout::kChevronFontSize));
-    painter.drawText(QRectF(menuRect.left() + Layout::kButtonWidth + Layout::kChevronPadding,
-                            menuRect.top(), chevronWidth(), menuRect.height()),
-                     Qt::AlignCenter, QString(QChar(0x25BE)));
+    drawOverlaySymbol(
+        painter,
+        centredBox(QRectF(menuRect.left(), menuRect.top(), Layout::kButtonWidth, menuRect.height()),
+                   kSymbolSize),
+        state.modeSymbol);
+    drawOverlaySymbol(
+        painter,
+        centredBox(QRectF(menuRect.left() + Layout::kButtonWidth + Layout::kChevronPadding,
+                          menuRect.top(), chevronWidth(), menuRect.height()),
+                   Layout::kChevronFontSize),
+        "chevron.down");
 
     if (state.countdownText) {
         const double dividerX = menuRect.right() + 1 + Layout::kSpacing + 0.5;
         divider(dividerX);
+        // The clock, then the time.
+        const double left = dividerX + Layout::kSpacing + 0.5 + Layout::kCountdownPadding;
+        drawOverlaySymbol(painter,
+                          centredBox(QRectF(left, 0, Layout::kCountdownFontSize, height()),
+                                     Layout::kCountdownFontSize),
+                          "clock");
+        const double textLeft = left + Layout::kCountdownFontSize + kClockGap;
         painter.setPen(ink);
         painter.setFont(pointFont(Layout::kCountdownFontSize, true));
-        painter.drawText(QRectF(dividerX + Layout::kSpacing + 0.5, 0, countdownWidth(), height()),
+        painter.drawText(QRectF(textLeft, 0,
+                                dividerX + Layout::kSpacing + 0.5 + countdownWidth() -
+                                    Layout::kCountdownPadding - textLeft,
+                                height()),
                          Qt::AlignCenter, QString::fromStdString(*state.countdownText));
     }
 }

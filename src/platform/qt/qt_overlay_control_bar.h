@@ -37,6 +37,8 @@ class QtOverlayControlBar final : public QWidget {
     // The overlay's look changed (its picture's opacity, its interaction): redrawn at the
     // controls' alpha, and kept on screen by the overlay panel while that alpha is above 0.
     void overlayChanged();
+    // The bar's rounded outline, in its own coordinates: all of it that exists on screen.
+    QRegion outline() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

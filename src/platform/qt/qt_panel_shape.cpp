@@ -4,13 +4,14 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 #include "platform/qt/qt_x11_connection.h"
 
 namespace tovalo::qt {
 
-void QtPanelShape::showOnly(const QRect& area) {
-    const QRect normalized = area.isEmpty() ? QRect() : area;
+void QtPanelShape::showOnly(const QRegion& area) {
+    const QRegion normalized = area.isEmpty() ? QRegion() : area;
     if (area_ == normalized) {
         return;
     }
@@ -49,13 +50,17 @@ void QtPanelShape::apply() {
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
                              XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
     } else {
-        const xcb_rectangle_t rectangle{
-            static_cast<std::int16_t>(std::clamp(area_->x(), -0x8000, 0x7fff)),
-            static_cast<std::int16_t>(std::clamp(area_->y(), -0x8000, 0x7fff)),
-            static_cast<std::uint16_t>(std::min(area_->width(), 0xffff)),
-            static_cast<std::uint16_t>(std::min(area_->height(), 0xffff))};
+        // A region's rectangles come in y-x bands, as the request may then say.
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& rect : *area_) {
+            rectangles.push_back({static_cast<std::int16_t>(std::clamp(rect.x(), -0x8000, 0x7fff)),
+                                  static_cast<std::int16_t>(std::clamp(rect.y(), -0x8000, 0x7fff)),
+                                  static_cast<std::uint16_t>(std::min(rect.width(), 0xffff)),
+                                  static_cast<std::uint16_t>(std::min(rect.height(), 0xffff))});
+        }
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                             XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0, 1, &rectangle);
+                             XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                             static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
     }
     xcb_flush(connection);
 }

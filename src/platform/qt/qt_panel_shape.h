@@ -7,7 +7,7 @@
 // shape changes; a new native window gets the current shape again. Without X it only remembers.
 // Owned by the panel's widget. Main thread.
 
-#include <QRect>
+#include <QRegion>
 #include <optional>
 
 class QWidget;
@@ -19,20 +19,20 @@ class QtPanelShape {
     explicit QtPanelShape(QWidget* window) : window_(window) {}
 
     // The window exists only over `area` (in the window's device pixels); an empty area: nowhere.
-    void showOnly(const QRect& area);
+    void showOnly(const QRegion& area);
     // The window exists over its whole area again, whatever its size.
     void showAll();
     // Sends the current shape to the window's new native window.
     void windowRecreated();
 
     // The area set, or nothing while the whole window shows.
-    const std::optional<QRect>& area() const { return area_; }
+    const std::optional<QRegion>& area() const { return area_; }
 
   private:
     void apply();
 
     QWidget* const window_;
-    std::optional<QRect> area_;
+    std::optional<QRegion> area_;
 };
 
 }  // namespace tovalo::qt

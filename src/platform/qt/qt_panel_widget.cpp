@@ -76,7 +76,7 @@ void QtPanelWidget::updateLook() {
     }
 }
 
-void QtPanelWidget::setControlsArea(const QRect& area) {
+void QtPanelWidget::setControlsArea(const QRegion& area) {
     if (area != controlsArea_) {
         controlsArea_ = area;
         updateShape();
@@ -101,12 +101,11 @@ void QtPanelWidget::updateShape() {
     const auto pixel = [ratio](double value) {
         return static_cast<int>(std::lround(value * ratio));
     };
-    const QRect controls =
-        controlsArea_.isEmpty()
-            ? QRect()
-            : QRect(QPoint(pixel(controlsArea_.left()), pixel(controlsArea_.top())),
-                    QPoint(pixel(controlsArea_.right() + 1) - 1,
-                           pixel(controlsArea_.bottom() + 1) - 1));
+    QRegion controls;
+    for (const QRect& part : controlsArea_) {
+        controls += QRect(QPoint(pixel(part.left()), pixel(part.top())),
+                          QPoint(pixel(part.right() + 1) - 1, pixel(part.bottom() + 1) - 1));
+    }
     if (!layer_->hasImage() || videoOpacity_ <= 0) {
         shape_.showOnly(controls);
         return;
@@ -118,8 +117,8 @@ void QtPanelWidget::updateShape() {
     if (drawn.contains(whole)) {
         shape_.showAll();
     } else {
-        // One rectangle: the bar lies within the picture unless the picture is letterboxed.
-        shape_.showOnly((controls.isEmpty() ? drawn : drawn.united(controls)) & whole);
+        // The picture, and the bar where it sticks out of a letterboxed picture.
+        shape_.showOnly((QRegion(drawn) + controls) & whole);
     }
 }
 

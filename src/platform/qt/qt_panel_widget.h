@@ -45,9 +45,10 @@ class QtPanelWidget final : public QWidget {
     void setAlpha(double alpha);
     // Overlay panels: exist on screen only where they show something (see above).
     void setShapedToContent(bool shaped);
-    // Where the overlay's control bar is drawn (widget coordinates; empty: nowhere). The shaped
-    // panel keeps it on screen also while the picture is not.
-    void setControlsArea(const QRect& area);
+    // Where the overlay's control bar is drawn, its rounded outline (widget coordinates; empty:
+    // nowhere). The shaped panel keeps it on screen also while the picture is not.
+    void setControlsArea(const QRegion& area);
+    const QRegion& controlsArea() const { return controlsArea_; }
     // Whether a compositing manager blends translucent windows with what lies beneath.
     void setDesktopComposites(bool composites);
     const QtPanelShape& shape() const { return shape_; }
@@ -76,7 +77,7 @@ class QtPanelWidget final : public QWidget {
     double videoOpacity_ = 1.0;
     bool shapedToContent_ = false;
     bool composites_ = false;
-    QRect controlsArea_;
+    QRegion controlsArea_;
     QtPanelShape shape_{this};
 };
 
