@@ -2,6 +2,209 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AboutView</name>
+    <message>
+        <location filename="../src/screens/about_view.cpp" line="+14"/>
+        <source>Updates</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Automatically check for updates</source>
+        <translation>自动检查更新</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Automatically download updates</source>
+        <translation>自动下载更新</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check Now</source>
+        <translation>立即检查</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Always keep any window on top</source>
+        <translation>让任意窗口始终置顶</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Version %1</source>
+        <extracomment>%1 is the version number, e.g. 1.2.0.</extracomment>
+        <translation>版本 %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Updates come with your system&apos;s package manager.</source>
+        <translation>更新由系统的软件包管理器提供。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Tovalo mirrors the window you pick above all others, live.</source>
+        <translation>Tovalo 将你选中的窗口实时显示在所有其他窗口之上。</translation>
+    </message>
+</context>
+<context>
+    <name>FooterLinks</name>
+    <message>
+        <location filename="../src/screens/footer_link.cpp" line="+59"/>
+        <source>Home</source>
+        <extracomment>Footer link to the maker&apos;s home page.</extracomment>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Privacy</source>
+        <translation>隐私</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Terms</source>
+        <translation>条款</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Contact Us</source>
+        <translation>联系我们</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralSettingsView</name>
+    <message>
+        <location filename="../src/screens/general_settings_texts.cpp" line="+8"/>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Shortcuts</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Appearance:</source>
+        <translation>外观：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>System Default</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Light</source>
+        <translation>浅色</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dark</source>
+        <translation>深色</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Launch at Login:</source>
+        <translation>登录时启动：</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Show in Tray:</source>
+        <extracomment>The icon in the desktop&apos;s system tray (notification area).</extracomment>
+        <translation>在托盘中显示：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Activation Mode:</source>
+        <translation>激活方式：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hover</source>
+        <translation>悬停</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Click</source>
+        <translation>点击</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose how pinned windows behave.</source>
+        <translation>选择置顶窗口的交互方式。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Button Position:</source>
+        <translation>按钮位置：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Top Left</source>
+        <translation>左上角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Top Right</source>
+        <translation>右上角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bottom Left</source>
+        <translation>左下角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bottom Right</source>
+        <translation>右下角</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose where the control button appears on pinned windows.</source>
+        <translation>选择控制按钮在置顶窗口上显示的位置。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Opacity:</source>
+        <translation>不透明度：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Excluded Apps:</source>
+        <translation>排除的应用：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Manage</source>
+        <translation>管理</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Apps in this list won’t appear in the window picker.</source>
+        <translation>此列表中的应用不会出现在窗口选择器中。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Select Application</source>
+        <translation>选择应用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Language:</source>
+        <translation>语言：</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>System</source>
+        <extracomment>Follow the desktop&apos;s language.</extracomment>
+        <translation>跟随系统</translation>
+    </message>
+</context>
+<context>
     <name>OverlayControls</name>
     <message>
         <location filename="../src/pinning/overlay_controls_texts.cpp" line="+7"/>
@@ -90,6 +293,62 @@
     </message>
 </context>
 <context>
+    <name>PermissionView</name>
+    <message>
+        <location filename="../src/screens/permission_view.cpp" line="+65"/>
+        <source>App Permissions</source>
+        <translation>应用权限</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Screen Recording</source>
+        <translation>屏幕录制</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Used to show live previews and keep windows on top. Tovalo processes everything locally on your computer. Nothing is ever uploaded.</source>
+        <translation>用于显示实时预览并让窗口保持置顶。Tovalo 的所有处理都在你的电脑本地完成，不会上传任何内容。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The X server does not offer the Composite, Damage and RENDER extensions that live pictures of windows need. Start Tovalo in a desktop session whose X server offers them, as Xorg and Xwayland do.</source>
+        <extracomment>X11 terms: Composite, Damage and RENDER are the X server&apos;s extension names.</extracomment>
+        <translation>X 服务器未提供窗口实时画面所需的 Composite、Damage 和 RENDER 扩展。请在提供这些扩展的桌面会话中启动 Tovalo（Xorg 和 Xwayland 都提供）。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+19"/>
+        <source>Check Again</source>
+        <translation>重新检查</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Accessibility</source>
+        <translation>辅助功能</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Lets Tovalo control and manage windows for pinning. Permissions are used only on your computer and never leave it.</source>
+        <translation>允许 Tovalo 控制和管理窗口以便置顶。权限仅在你的电脑上使用，绝不会离开它。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>No window manager that follows the EWMH standard is running, so Tovalo cannot follow, raise or list windows. Start one (Openbox, Xfwm4, KWin or Mutter, for example), then come back to this window.</source>
+        <extracomment>EWMH is the standard name of the window-manager hints; keep it.</extracomment>
+        <translation>没有运行遵循 EWMH 标准的窗口管理器，因此 Tovalo 无法跟随、提升或列出窗口。请启动一个窗口管理器（例如 Openbox、Xfwm4、KWin 或 Mutter），然后回到此窗口。</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Once both are in place, come back to this window: Tovalo checks again by itself.</source>
+        <translation>两项都就绪后，回到此窗口即可：Tovalo 会自动重新检查。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>This is a Wayland session. Tovalo sees and pins only windows of X11 applications (run through Xwayland); windows of native Wayland applications are not listed, and global shortcuts work only while an X11 window is in front.</source>
+        <translation>这是一个 Wayland 会话。Tovalo 只能看到并置顶 X11 应用（通过 Xwayland 运行）的窗口；原生 Wayland 应用的窗口不会列出，且全局快捷键仅在 X11 窗口位于前台时有效。</translation>
+    </message>
+</context>
+<context>
     <name>SelectionInfoOverlay</name>
     <message>
         <location filename="../src/picker/hud_content.cpp" line="+59"/>
@@ -145,6 +404,84 @@
         <location line="+1"/>
         <source>Click a window to pin or unpin · Press Esc to exit</source>
         <translation>点击窗口以置顶或取消置顶 · 按 Esc 退出</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsSettingsTab</name>
+    <message>
+        <location filename="../src/app/shortcuts_settings_tab.cpp" line="+47"/>
+        <source>Show Main Window</source>
+        <translation>显示主窗口</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Select Window to Pin</source>
+        <translation>选择要置顶的窗口</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unpin/Restore All Windows</source>
+        <translation>取消置顶/恢复所有窗口</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Type a shortcut</source>
+        <translation>请按下快捷键</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Record Shortcut</source>
+        <translation>录制快捷键</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Show Main Window:</source>
+        <translation>显示主窗口：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Select Window to Pin:</source>
+        <translation>选择要置顶的窗口：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open the window picker to pin or unpin a window.</source>
+        <translation>打开窗口选择器来置顶或取消置顶窗口。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Unpin/Restore All Windows:</source>
+        <translation>取消置顶/恢复所有窗口：</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unpins all windows; press again to restore.</source>
+        <translation>取消置顶所有窗口；再按一次可恢复。</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <source>Already used by “%1”.</source>
+        <translation>已被“%1”使用。</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Another application uses this shortcut. Choose another.</source>
+        <translation>另一个应用正在使用此快捷键，请选择其他组合。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>This key cannot be used for a shortcut.</source>
+        <translation>此按键不能用作快捷键。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>This desktop offers no global shortcuts.</source>
+        <translation>此桌面不支持全局快捷键。</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/stored_shortcut.h"
+#include "app/update_settings_controller.h"
 #include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
 #include "pinning/pinned_overlay_view_factory.h"
@@ -156,6 +157,12 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
 
     buildMainWindow();
     buildShell();
+
+    updateSettings_ =
+        std::make_shared<AboutUpdateSettings>(ports_.preferences, ports_.updateChecker);
+    if (!components_.updates) {
+        components_.updates = std::make_shared<UpdateSettingsController>(updateSettings_);
+    }
 
     appDelegate_ = AppDelegate::create({
         .runtime = ports_.runtime,

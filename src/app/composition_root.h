@@ -24,6 +24,7 @@
 #include "prefs/app_state.h"
 #include "prefs/localization_manager.h"
 #include "prefs/theme_manager.h"
+#include "screens/about_update_settings.h"
 #include "telemetry/analytics_tracker.h"
 #include "telemetry/device_id_provider.h"
 #include "telemetry/error_reporter.h"
@@ -74,6 +75,9 @@ class CompositionRoot {
     const std::shared_ptr<MainWindowManager>& mainWindowManager() const {
         return mainWindowManager_;
     }
+    // The updater's settings the about screen shows; the launch steps use them unless
+    // AppComponents supplies its own update controller.
+    const std::shared_ptr<AboutUpdateSettings>& updateSettings() const { return updateSettings_; }
 
   private:
     // The status item, the shortcuts and the pinning commands, from the ports that exist.
@@ -98,6 +102,7 @@ class CompositionRoot {
     std::shared_ptr<PinningCommandController> pinningCommandController_;
     std::shared_ptr<StatusMenuController> statusMenuController_;
     std::shared_ptr<ShortcutController> shortcutController_;
+    std::shared_ptr<AboutUpdateSettings> updateSettings_;
     std::shared_ptr<AppDelegate> appDelegate_;
 };
 

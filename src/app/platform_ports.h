@@ -24,7 +24,9 @@
 #include "platform/hardware_identity.h"
 #include "platform/hasher.h"
 #include "platform/hotkeys.h"
+#include "platform/installed_applications.h"
 #include "platform/keyboard_layout.h"
+#include "platform/launch_at_login.h"
 #include "platform/main_window_host.h"
 #include "platform/operating_system_info.h"
 #include "platform/permissions.h"
@@ -36,8 +38,11 @@
 #include "platform/text_metrics.h"
 #include "platform/translator.h"
 #include "platform/uncaught_exception_hooks.h"
+#include "platform/update_checker.h"
+#include "platform/url_opener.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
+#include "screens/footer_link.h"
 
 namespace tovalo {
 
@@ -93,6 +98,16 @@ struct PlatformPorts {
     std::shared_ptr<StatusMenu> statusMenu;
     // The main window (no main window without it).
     std::shared_ptr<MainWindowHost> mainWindowHost;
+    // Starting at login (the settings switch then only stores the choice).
+    std::shared_ptr<LaunchAtLogin> launchAtLogin;
+    // The installed applications the excluded list offers (only excluded ones listed without).
+    std::shared_ptr<InstalledApplications> installedApplications;
+    // Opens the screens' footer links (they do nothing without it).
+    std::shared_ptr<UrlOpener> urlOpener;
+    // The deployment's update feed; absent: updates come from the package manager.
+    std::shared_ptr<UpdateChecker> updateChecker;
+    // The maker's addresses behind the footer links; empty ones leave their links out.
+    MakerLinks makerLinks;
 
     // Where error reports go, and the analytics project's token (32 lower-case hex characters).
     std::string errorReportingDsn;

@@ -19,6 +19,7 @@
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
+#include "build_info.h"
 #include "main/display_check.h"
 #include "pinning/overlay_controls.h"
 #include "pinning/pinned_window_manager.h"
@@ -31,6 +32,7 @@
 #include "platform/linux/openssl_hasher.h"
 #include "platform/linux/telemetry_config.h"
 #include "platform/linux/terminate_handler_hooks.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/posix/file_preferences_store.h"
 #include "platform/posix/xdg_paths.h"
 #include "platform/qt/qt_application.h"
@@ -46,6 +48,7 @@
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_text_metrics.h"
 #include "platform/qt/qt_translator.h"
+#include "platform/qt/qt_url_opener.h"
 #include "platform/qt/qt_video_layer.h"
 #include "platform/qt/qt_window_factory.h"
 #include "platform/qt/qt_x11_event_pump.h"
@@ -56,6 +59,7 @@
 #include "platform/x11/x11_desktop_entry_index.h"
 #include "platform/x11/x11_event_source.h"
 #include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_installed_applications.h"
 #include "platform/x11/x11_keymap.h"
 #include "platform/x11/x11_permissions.h"
 #include "platform/x11/x11_screens.h"
@@ -63,15 +67,12 @@
 #include "platform/x11/x11_workspace.h"
 #include "platform/x11/x11_workspace_events.h"
 
-#ifndef TOVALO_VERSION
-#define TOVALO_VERSION "0.0.0"
-#endif
-
 namespace tovalo {
 namespace {
 
 constexpr const char* kIdentifier = "com.tovalohq.tovalo";
-constexpr const char* kBuildNumber = "1";
+// The commit the program was built from; "?" where the build could not tell.
+constexpr const char* kBuildNumber = TOVALO_BUILD[0] != '\0' ? TOVALO_BUILD : "?";
 // Quitting normally takes a fraction of a second; a step that hangs is cut short here.
 constexpr std::chrono::seconds kQuitDeadline{5};
 
@@ -268,6 +269,13 @@ int runDesktopProgram(int argc, char** argv) {
     auto statusMenu = std::make_shared<qt::QtStatusMenu>(keymap);
     ports.statusMenu = statusMenu;
     ports.mainWindowHost = mainWindowHost;
+    if (auto executable = XdgAutostart::currentExecutable()) {
+        ports.launchAtLogin = std::make_shared<XdgAutostart>(paths, *executable);
+    }
+    ports.installedApplications =
+        std::make_shared<x11::X11InstalledApplications>(entries->dataDirectories());
+    ports.urlOpener = std::make_shared<qt::QtUrlOpener>();
+    ports.makerLinks = {TOVALO_HOME_PAGE_URL, TOVALO_SUPPORT_EMAIL};
     ports.errorReportingDsn = telemetry.errorReportingDsn;
     ports.analyticsToken = telemetry.analyticsToken;
 

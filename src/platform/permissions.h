@@ -15,6 +15,11 @@ class Permissions {
 
     virtual bool isScreenRecordingGranted() const = 0;
     virtual bool isAccessibilityGranted() const = 0;
+
+    // Whether the display server is a Wayland compositor's X server (XWayland): then only the
+    // windows of X11 applications can be seen, captured and raised, and global shortcuts work
+    // only while one of them is in front. False where the question does not arise.
+    virtual bool isXWaylandServer() const { return false; }
 };
 
 }  // namespace tovalo

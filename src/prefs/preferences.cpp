@@ -94,4 +94,8 @@ void Preferences::setMainWindowFrame(PreferencesStore& store, std::string frame)
     store.setString(PreferenceKey::mainWindowFrame, std::move(frame));
 }
 
+void Preferences::setPreferredLanguage(PreferencesStore& store, AppLanguage language) {
+    store.setString(PreferenceKey::preferredLanguage, std::string(rawValue(language)));
+}
+
 }  // namespace tovalo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/preferences_store.h"
+#include "prefs/app_language.h"
 #include "prefs/app_theme.h"
 #include "prefs/overlay_activation_mode.h"
 #include "prefs/overlay_button_position.h"
@@ -58,6 +59,8 @@ class Preferences {
     static void setSnapshotExcludedAppBundleIDs(PreferencesStore& store,
                                                 const std::vector<std::string>& bundleIDs);
     static void setMainWindowFrame(PreferencesStore& store, std::string frame);
+    // The settings screen's interface-language choice, stored by its raw value.
+    static void setPreferredLanguage(PreferencesStore& store, AppLanguage language);
 };
 
 }  // namespace tovalo

@@ -132,6 +132,7 @@ class AppHarness {
         ports.hasher = std::make_shared<StandInHasher>();
         ports.hardwareIdentity = std::make_shared<JournalingHardwareIdentity>(hardware, journal);
         ports.uncaughtExceptionHooks = std::make_shared<JournalingExceptionHooks>(hooks, journal);
+        ports.updateChecker = updateChecker;
         ports.errorReportingDsn = kDsn;
         ports.analyticsToken = kAnalyticsToken;
         if (realShell) {
@@ -154,7 +155,7 @@ class AppHarness {
             .statusItem = realShell ? nullptr : statusItem,
             .shortcuts = realShell ? nullptr : shortcuts,
             .mainWindow = realMainWindow ? nullptr : mainWindow,
-            .updates = updates,
+            .updates = realUpdates ? nullptr : updates,
             .pinningCommands = realShell ? nullptr : commands,
             .mainMenu = mainMenu,
         };
@@ -235,6 +236,10 @@ class AppHarness {
     const std::shared_ptr<RecordingStreamControllerFactory> streamControllers =
         std::make_shared<RecordingStreamControllerFactory>();
     std::shared_ptr<MainMenu> mainMenu;
+
+    // Set before build(): the launch's update steps are the root's own, over `updateChecker`.
+    bool realUpdates = false;
+    std::shared_ptr<UpdateChecker> updateChecker;
 
     // Set before build(): the status menu, the global shortcuts and the pinning commands are the
     // root's own, over these simulated ports, with `picker` as the window picker.

@@ -15,6 +15,7 @@
 #include "platform/sim/sim_selection_surfaces.h"
 #include "platform/sim/sim_video_layer.h"
 #include "prefs/notification_name.h"
+#include "prefs/preference_key.h"
 
 namespace tovalo {
 namespace {
@@ -35,6 +36,38 @@ TEST(CompositionRootTest, ThePartsShareTheRootsInstances) {
     EXPECT_TRUE(root.analytics()->isConfigured());
     EXPECT_TRUE(root.errorReporter()->isStarted());
     EXPECT_EQ(root.analytics()->currentDistinctID(), root.deviceIDProvider()->deviceID());
+}
+
+TEST(CompositionRootTest,
+     WithoutAnUpdateControllerTheLaunchKeepsTheUpdateDefaultsAndChecksTheFeed) {
+    class CountingChecker final : public UpdateChecker {
+      public:
+        void checkForUpdates() override { ++interactive; }
+        void checkForUpdatesInBackground() override { ++background; }
+        int interactive = 0;
+        int background = 0;
+    };
+    struct Case {
+        bool withFeed;
+        int interactiveChecks;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        AppHarness app;
+        auto checker = std::make_shared<CountingChecker>();
+        app.realUpdates = true;
+        if (c.withFeed) {
+            app.updateChecker = checker;
+        }
+        app.launch();
+        // The first launch: checks on, downloads off, and the interactive check when a feed
+        // exists.
+        EXPECT_EQ(app.store->boolValue(PreferenceKey::updatesHasLaunchedBefore), true);
+        EXPECT_TRUE(app.root->updateSettings()->automaticallyChecksForUpdates());
+        EXPECT_FALSE(app.root->updateSettings()->automaticallyDownloadsUpdates());
+        EXPECT_EQ(app.root->updateSettings()->hasUpdateFeed(), c.withFeed);
+        EXPECT_EQ(checker->interactive, c.interactiveChecks);
+        EXPECT_EQ(checker->background, 0);
+    }
 }
 
 TEST(CompositionRootTest, APinnedWindowGetsALiveOverlayWhenNoOverlayFactoryIsGiven) {

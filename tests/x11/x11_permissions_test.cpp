@@ -57,6 +57,7 @@ TEST(X11PermissionsTest, AccessibilityNeedsALiveWindowManagerThatKeepsTheStackin
     auto& fake = session->connection();
 
     EXPECT_TRUE(permissions.isScreenRecordingGranted()) << "Xvfb offers Composite, DAMAGE, RENDER";
+    EXPECT_FALSE(permissions.isXWaylandServer()) << "Xvfb is no Wayland compositor's server";
     EXPECT_FALSE(permissions.isAccessibilityGranted()) << "no window manager runs";
 
     const xcb_window_t check = createWindow(fake);

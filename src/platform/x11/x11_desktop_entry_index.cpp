@@ -139,6 +139,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::string& path, st
             type = value;
         } else if (key == "Name") {
             entry.name = value;
+        } else if (key.starts_with("Name[") && key.ends_with("]") && key.size() > 6) {
+            entry.localizedNames[key.substr(5, key.size() - 6)] = value;
         } else if (key == "Icon") {
             entry.icon = value;
         } else if (key == "StartupWMClass") {
@@ -180,6 +182,38 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntryIndex::load(
         }
     }
     return index;
+}
+
+const std::string& DesktopEntry::nameFor(std::string_view locale) const {
+    // Encoding is not part of the match.
+    std::string_view lang = locale;
+    std::string_view modifier;
+    if (const auto at = lang.find('@'); at != std::string_view::npos) {
+        modifier = lang.substr(at);
+        lang = lang.substr(0, at);
+    }
+    if (const auto dot = lang.find('.'); dot != std::string_view::npos) {
+        lang = lang.substr(0, dot);
+    }
+    std::string_view language = lang.substr(0, lang.find('_'));
+    std::vector<std::string> candidates;
+    if (!modifier.empty() && language != lang) {
+        candidates.push_back(std::string(lang) + std::string(modifier));
+    }
+    if (language != lang) {
+        candidates.emplace_back(lang);
+    }
+    if (!modifier.empty()) {
+        candidates.push_back(std::string(language) + std::string(modifier));
+    }
+    candidates.emplace_back(language);
+    for (const auto& candidate : candidates) {
+        if (auto it = localizedNames.find(candidate);
+            !candidate.empty() && it != localizedNames.end() && !it->second.empty()) {
+            return it->second;
+        }
+    }
+    return name;
 }
 
 const DesktopEntry* DesktopEntryIndex::find(const std::string& id) const {

@@ -3,15 +3,17 @@
 // The installed applications as desktop entries: every "<dir>/applications/**/*.desktop" of the
 // data directories ($XDG_DATA_HOME first, then $XDG_DATA_DIRS), indexed by desktop-file id
 // (the path below "applications" with "/" turned into "-", without ".desktop"; an earlier
-// directory hides a later one's entry of the same id). Reads Name, Icon and StartupWMClass of
-// the [Desktop Entry] group. Built once and immutable afterwards, so shared between threads;
-// the workspace and the window server hold it.
+// directory hides a later one's entry of the same id). Reads Name (and its translations),
+// Icon and StartupWMClass of the [Desktop Entry] group. The program's one reader of desktop
+// entries: window identity and the list of installed applications both use it. Built once and
+// immutable afterwards, so shared between threads; the workspace and the window server hold it.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovalo::x11 {
@@ -23,6 +25,12 @@ struct DesktopEntry {
     std::string icon;  // icon theme name or absolute path; may be empty
     std::string startupWMClass;
     bool hidden = false;  // Hidden=true or NoDisplay=true
+    // Name[<locale>] by its locale ("de", "zh_CN", "sr@latin").
+    std::map<std::string, std::string> localizedNames;
+
+    // The name for a POSIX locale ("zh_CN.UTF-8@mod"), matched as the desktop-entry rules say:
+    // lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang, then the plain Name.
+    const std::string& nameFor(std::string_view locale) const;
 };
 
 class DesktopEntryIndex {
@@ -49,6 +57,8 @@ class DesktopEntryIndex {
     const DesktopEntry* findByName(const std::string& name) const;
     const std::vector<std::string>& dataDirectories() const { return dataDirs_; }
     std::size_t size() const { return entries_.size(); }
+    // Every entry by desktop-file id, hidden ones included.
+    const std::map<std::string, DesktopEntry>& entries() const { return entries_; }
 
   private:
     std::vector<std::string> dataDirs_;

@@ -4,6 +4,8 @@
 #include <xcb/damage.h>
 #include <xcb/render.h>
 
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace tovalo::x11 {
@@ -82,6 +84,18 @@ bool X11Permissions::isAccessibilityGranted() const {
         }
     }
     return false;
+}
+
+bool X11Permissions::isXWaylandServer() const {
+    if (connection_->hasFailed()) {
+        return false;
+    }
+    static constexpr std::string_view kName = "XWAYLAND";
+    xcb_connection_t* c = connection_->get();
+    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        c, xcb_query_extension(c, static_cast<std::uint16_t>(kName.size()), kName.data()),
+        nullptr));
+    return reply && reply->present != 0;
 }
 
 }  // namespace tovalo::x11

@@ -20,6 +20,8 @@ class X11Permissions final : public Permissions {
 
     bool isScreenRecordingGranted() const override;
     bool isAccessibilityGranted() const override;
+    // The server offers the XWAYLAND extension.
+    bool isXWaylandServer() const override;
 
   private:
     const std::shared_ptr<Connection> connection_;
