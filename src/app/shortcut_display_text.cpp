@@ -37,7 +37,10 @@ std::string keyName(KeyCode keyCode, const KeyboardLayout* layout) {
             return text;
         }
     }
-    return "#" + std::to_string(keyCode);
+    // Appended rather than `"#" + ...`: GCC 12's -Wrestrict misreads that form at -O3.
+    std::string unnamed = "#";
+    unnamed += std::to_string(keyCode);
+    return unnamed;
 }
 
 }  // namespace
@@ -51,7 +54,8 @@ std::string shortcutDisplayText(const KeyCombination& combination, const Keyboar
             text += name;
         }
     }
-    return text + keyName(combination.keyCode, layout);
+    text += keyName(combination.keyCode, layout);
+    return text;
 }
 
 }  // namespace tovalo

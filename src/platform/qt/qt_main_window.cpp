@@ -76,55 +76,58 @@ QtMainWindow::~QtMainWindow() {
 }
 
 Rect QtMainWindow::frame() const {
-    if (closed_ || !widget_) {
-        return closedFrame_;
-    }
-    return QtScreenGeometry::fromQt(widget_->geometry());
+    auto* widget = closed_ ? nullptr : widget_.data();
+    return widget ? QtScreenGeometry::fromQt(widget->geometry()) : closedFrame_;
 }
 
 void QtMainWindow::setFrame(const Rect& frame, bool /*display*/) {
-    if (!closed_ && widget_) {
-        widget_->setGeometry(QtScreenGeometry::toQt(frame));
+    if (auto* widget = closed_ ? nullptr : widget_.data()) {
+        widget->setGeometry(QtScreenGeometry::toQt(frame));
     }
 }
 
 void QtMainWindow::setTitle(const std::string& title) {
     title_ = title;
-    if (widget_) {
-        widget_->setWindowTitle(QString::fromStdString(title));
+    if (auto* widget = widget_.data()) {
+        widget->setWindowTitle(QString::fromStdString(title));
     }
 }
 
 double QtMainWindow::alphaValue() const {
-    return widget_ ? widget_->windowOpacity() : 1.0;
+    auto* widget = widget_.data();
+    return widget ? widget->windowOpacity() : 1.0;
 }
 
 void QtMainWindow::setAlphaValue(double alpha) {
-    if (widget_ && !std::isnan(alpha)) {
-        widget_->setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
+    auto* widget = widget_.data();
+    if (widget && !std::isnan(alpha)) {
+        widget->setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
     }
 }
 
 bool QtMainWindow::isVisible() const {
-    return !closed_ && widget_ && widget_->isVisible() && !widget_->isMinimized();
+    auto* widget = closed_ ? nullptr : widget_.data();
+    return widget && widget->isVisible() && !widget->isMinimized();
 }
 
 bool QtMainWindow::isKeyWindow() const {
-    return !closed_ && widget_ && widget_->isActiveWindow();
+    auto* widget = closed_ ? nullptr : widget_.data();
+    return widget && widget->isActiveWindow();
 }
 
 void QtMainWindow::bringForward(bool activate) {
-    if (closed_ || !widget_) {
+    auto* widget = closed_ ? nullptr : widget_.data();
+    if (!widget) {
         return;
     }
-    if (widget_->isMinimized()) {
-        widget_->showNormal();
+    if (widget->isMinimized()) {
+        widget->showNormal();
     } else {
-        widget_->show();
+        widget->show();
     }
-    widget_->raise();
+    widget->raise();
     if (activate) {
-        widget_->activateWindow();
+        widget->activateWindow();
     }
     orderStamp_ = nextOrderStamp();
 }
@@ -142,8 +145,8 @@ void QtMainWindow::makeKeyAndOrderFront() {
 }
 
 void QtMainWindow::orderOut() {
-    if (!closed_ && widget_) {
-        widget_->hide();
+    if (auto* widget = closed_ ? nullptr : widget_.data()) {
+        widget->hide();
     }
 }
 
@@ -166,10 +169,10 @@ void QtMainWindow::close() {
     if (content_) {
         content_->contentDidDisappear();
     }
-    if (widget_) {
+    if (auto* widget = widget_.data()) {
         // Later: this may run inside one of the widget's own event handlers.
-        widget_->hide();
-        widget_->deleteLater();
+        widget->hide();
+        widget->deleteLater();
         widget_ = nullptr;
     }
     if (auto host = host_.lock()) {
@@ -178,10 +181,10 @@ void QtMainWindow::close() {
 }
 
 void QtMainWindow::dropView() {
-    if (mainView_) {
-        mainView_->detach();
-        mainView_->hide();
-        mainView_->deleteLater();
+    if (auto* view = mainView_.data()) {
+        view->detach();
+        view->hide();
+        view->deleteLater();
         mainView_ = nullptr;
     }
 }
@@ -195,7 +198,8 @@ void QtMainWindow::setContent(std::shared_ptr<WindowContent> content) {
     if (previous && !closed_) {
         previous->contentDidDisappear();
     }
-    if (closed_ || !content_ || !widget_) {
+    auto* widget = closed_ ? nullptr : widget_.data();
+    if (!content_ || !widget) {
         return;
     }
     if (auto view = std::dynamic_pointer_cast<MainView>(content_)) {
@@ -203,9 +207,10 @@ void QtMainWindow::setContent(std::shared_ptr<WindowContent> content) {
         if (auto host = host_.lock()) {
             pages = host->pageFactories();
         }
-        mainView_ = new QtMainView(std::move(view), std::move(pages), widget_);
-        widget_->layout()->addWidget(mainView_);
-        mainView_->show();
+        auto* mainView = new QtMainView(std::move(view), std::move(pages), widget);
+        mainView_ = mainView;
+        widget->layout()->addWidget(mainView);
+        mainView->show();
     }
     content_->contentDidAppear(shared_from_this());
 }
@@ -229,7 +234,7 @@ void QtMainWindow::animate(const AnimationRequest& request, std::function<void(d
 }
 
 bool QtMainWindow::isOnActiveDesktop() const {
-    if (closed_ || !widget_) {
+    if (closed_ || !widget_.data()) {
         return false;
     }
     auto host = host_.lock();
@@ -248,16 +253,17 @@ bool QtMainWindow::isOnActiveDesktop() const {
 }
 
 void QtMainWindow::setMinimumContentSize(Size size) {
-    if (widget_) {
-        widget_->setMinimumSize(roundUp(size.width), roundUp(size.height));
+    if (auto* widget = widget_.data()) {
+        widget->setMinimumSize(roundUp(size.width), roundUp(size.height));
     }
 }
 
 Size QtMainWindow::minimumContentSize() const {
-    if (!widget_) {
+    auto* widget = widget_.data();
+    if (!widget) {
         return Size{};
     }
-    const QSize size = widget_->minimumSize();
+    const QSize size = widget->minimumSize();
     return Size{static_cast<double>(size.width()), static_cast<double>(size.height())};
 }
 
@@ -273,15 +279,16 @@ void QtMainWindow::performClose() {
 }
 
 void QtMainWindow::applyLook(const MainWindowLook& look) {
-    if (!widget_) {
+    auto* widget = widget_.data();
+    if (!widget) {
         return;
     }
-    QPalette palette = widget_->palette();
+    QPalette palette = widget->palette();
     palette.setColor(QPalette::Window,
                      QColor::fromRgbF(static_cast<float>(look.red), static_cast<float>(look.green),
                                       static_cast<float>(look.blue)));
-    widget_->setPalette(palette);
-    widget_->setAutoFillBackground(true);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 void QtMainWindow::becameActive() {
