@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fake_pinning_commands.h"
 #include "base/manual_dispatch_runtime.h"
 #include "capture/window_server_info.h"
 #include "pinning/pinning_world.h"
@@ -22,21 +23,6 @@ namespace tovalo {
 namespace {
 
 using namespace std::chrono_literals;
-
-class FakeCommands final : public PinningCommands {
-  public:
-    bool hasPinningPermissions() const override { return permitted; }
-    void startSelectionFromShortcut() override { calls.push_back("shortcut"); }
-    void startSelectionFromMenu() override { calls.push_back("menu"); }
-    void startSelectionFromMainView() override { calls.push_back("mainView"); }
-    void togglePinnedWindows(const std::string& source) override {
-        calls.push_back("toggle " + source);
-    }
-    void togglePinnedWindowsFromMenu() override { calls.push_back("toggleFromMenu"); }
-
-    bool permitted = true;
-    std::vector<std::string> calls;
-};
 
 // The window screen over the pinned window manager on a simulated desktop (one 1440x900
 // display), the real shareable content provider and thumbnail loader; every window delivers
