@@ -46,7 +46,10 @@ void WindowSnapshotView::observe() {
     std::weak_ptr<WindowSnapshotView> weak = weak_from_this();
     snapshotsSubscription_ = deps_.viewModel->snapshots().subscribe(
         weak, std::function<void(WindowSnapshotView&, const WindowSnapshotViewModel::SnapshotMap&)>(
-                  [](WindowSnapshotView& view, const auto&) { view.publish(); }));
+                  [](WindowSnapshotView& view, const auto&) {
+                      view.showLatePictures();
+                      view.publish();
+                  }));
     pinnedSubscription_ = deps_.pinnedManager->pinnedWindows().subscribe(
         weak, std::function<void(WindowSnapshotView&, const PinnedWindowManager::PinnedWindowMap&)>(
                   [](WindowSnapshotView& view, const auto&) {
@@ -205,6 +208,18 @@ void WindowSnapshotView::displayChanged(const std::optional<SCDisplay>& display)
     loadCards(*display, true);
     track(AnalyticsEvent::windowSnapshotDisplayChanged,
           {{"display_id", display->displayID}, {"display_name", displayName(display->displayID)}});
+}
+
+void WindowSnapshotView::showLatePictures() {
+    if (isLoading_ || !hasLoadedOnce_ || !selectedDisplay_) {
+        return;
+    }
+    for (const auto& snapshot : displaySnapshots()) {
+        if (shownSnapshotIDs_.insert(snapshot.id).second &&
+            deps_.pinnedManager->isPinned(snapshot.windowID)) {
+            selectedWindowIDs_.insert(snapshot.id);
+        }
+    }
 }
 
 void WindowSnapshotView::syncSelectionWithPinned() {

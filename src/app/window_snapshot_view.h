@@ -84,6 +84,9 @@ class WindowSnapshotView : public std::enable_shared_from_this<WindowSnapshotVie
     void setSelectedDisplay(std::optional<SCDisplay> display);
     void displayChanged(const std::optional<SCDisplay>& display);
     void syncSelectionWithPinned();
+    // A load ends at its first picture; pictures of the shown display that arrive after it
+    // (its streams still run) get their cards too, marked when their window is pinned.
+    void showLatePictures();
 
     std::vector<WindowSnapshotDetails> displaySnapshots() const;
     std::set<std::uint64_t> pinnedSnapshotSet() const;

@@ -255,6 +255,25 @@ TEST_F(WindowSnapshotViewTest, ThePickerButtonStartsTheMainViewSelection) {
     EXPECT_EQ(tapped.back().properties.at("display_id").asInt(), world.desktop->primaryDisplayID());
 }
 
+TEST_F(WindowSnapshotViewTest, APictureArrivingAfterTheLoadEndedStillGetsItsCard) {
+    const auto a = open("A", Rect{100, 100, 500, 400});
+    const auto b = open("B", Rect{200, 150, 500, 400});
+    pin(b, world.primaryDisplay());
+    auto& capture = world.desktop->captureService();
+    capture.setFrameRate(0);
+    runtime->mainQueue()->asyncAfter(100ms, [&] { capture.deliverFrame(a.windowID); });
+    view->appear();
+    runtime->advanceBy(1s);  // the load ended at A's picture
+    ASSERT_FALSE(view->state().get().isLoading);
+    ASSERT_EQ(cardTitles(), std::vector<std::string>{"A"});
+
+    capture.deliverFrame(b.windowID);
+    runtime->runUntilIdle();
+    EXPECT_EQ(cardTitles(), (std::vector<std::string>{"A", "B"}));
+    // The late card of a pinned window starts marked, as the others did.
+    EXPECT_EQ(markedTitles(), std::vector<std::string>{"B"});
+}
+
 TEST_F(WindowSnapshotViewTest, AnEmptyDisplayShowsTheEmptyState) {
     appear();
     const auto state = view->state().get();
