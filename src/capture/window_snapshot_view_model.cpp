@@ -167,6 +167,12 @@ void WindowSnapshotViewModel::runLoad(const std::shared_ptr<LoadTask>& task,
         return;
     }
     const DisplayID displayID = display.displayID;
+    // Applications started or ended since the last load are seen afresh.
+    sampleBufferQueue_->async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->applications_.reset();
+        }
+    });
     auto& main = deps_.runtime->mainQueue();
     main->async([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
@@ -382,11 +388,8 @@ void WindowSnapshotViewModel::handleFrame(SCStream& stream, const VideoFrameRef&
     }
     const auto& owner = window ? window->owningApplication : std::nullopt;
     RunningApplicationRef application;
-    if (owner && deps_.workspace) {
-        auto running = deps_.workspace->runningApplications(owner->bundleIdentifier);
-        if (!running.empty()) {
-            application = running.front();
-        }
+    if (owner) {
+        application = runningApplication(owner->bundleIdentifier);
     }
     std::string appName = application ? application->localizedName() : std::string();
     if (appName.empty()) {
@@ -449,6 +452,22 @@ void WindowSnapshotViewModel::handleFrame(SCStream& stream, const VideoFrameRef&
             }
         });
     });
+}
+
+RunningApplicationRef WindowSnapshotViewModel::runningApplication(const std::string& bundleID) {
+    if (!deps_.workspace) {
+        return nullptr;
+    }
+    // One look at the running applications per load, not one per picture: asking the
+    // workspace for one identifier costs as much as listing them all.
+    if (!applications_) {
+        applications_.emplace();
+        for (auto& app : deps_.workspace->runningApplications()) {
+            applications_->try_emplace(app->bundleIdentifier(), app);
+        }
+    }
+    auto it = applications_->find(bundleID);
+    return it != applications_->end() ? it->second : nullptr;
 }
 
 void WindowSnapshotViewModel::handleSystemStop(SCStream& stream, const Error& error) {

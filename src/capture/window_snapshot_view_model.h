@@ -123,6 +123,9 @@ class WindowSnapshotViewModel : public std::enable_shared_from_this<WindowSnapsh
 
     void handleFrame(SCStream& stream, const VideoFrameRef& frame);
     void handleSystemStop(SCStream& stream, const Error& error);
+    // On the frame queue: the first running application with `bundleID`, from a list taken once
+    // per load.
+    RunningApplicationRef runningApplication(const std::string& bundleID);
 
     // Inside a barrier block on queue_.
     // Takes the stream by value: the reference may be an entry this erases.
@@ -152,6 +155,9 @@ class WindowSnapshotViewModel : public std::enable_shared_from_this<WindowSnapsh
     std::map<WindowID, DisplayID> windowDisplayMap_;
     std::set<StreamKey> activeStreams_;
     std::set<StreamKey> firstFrameReceived_;
+
+    // Frame queue only; reset at every load.
+    std::optional<std::map<std::string, RunningApplicationRef>> applications_;
 
     // The running load and the stop a finished load scheduled; set on the main thread, cleared
     // by the load itself when it ends.
