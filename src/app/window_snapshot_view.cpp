@@ -457,6 +457,7 @@ void WindowSnapshotView::publish() {
             const DisplayID displayID = content->displays[index].displayID;
             state.displays.push_back(
                 {displayID,
+                 //: A display button: the display's place in the list (from 1), its screen's name.
                  fillPlaceholders(translator.translate("WindowSnapshotView", "Display %1: %2"),
                                   {std::to_string(index + 1), displayName(displayID)}),
                  selectedDisplayID() == displayID});
