@@ -18,21 +18,6 @@ constexpr int kSpacing = 8;
 constexpr int kIconSide = 16;
 constexpr qreal kRadius = 8;
 
-// The frame's pixels copied out (B, G, R, X bytes are Qt's RGB32 on little-endian machines), so
-// the picture outlives the capture's buffer.
-QImage pictureOf(const VideoFrameRef& frame) {
-    if (!frame || frame->width() == 0 || frame->height() == 0) {
-        return {};
-    }
-    const std::uint8_t* data = frame->data();
-    if (data == nullptr) {
-        return {};
-    }
-    return QImage(data, static_cast<int>(frame->width()), static_cast<int>(frame->height()),
-                  static_cast<qsizetype>(frame->bytesPerRow()), QImage::Format_RGB32)
-        .copy();
-}
-
 QFont sized(QFont font, int points, QFont::Weight weight = QFont::Normal) {
     font.setPointSize(points);
     font.setWeight(weight);
@@ -41,12 +26,24 @@ QFont sized(QFont font, int points, QFont::Weight weight = QFont::Normal) {
 
 }  // namespace
 
-QtWindowSnapshotCard::QtWindowSnapshotCard(const WindowSnapshotCardState& card, double cardWidth,
-                                           std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent),
-      card_(card),
-      onTap_(std::move(onTap)),
-      picture_(pictureOf(card.snapshot.image)) {
+QImage QtWindowSnapshotCard::pictureOf(const VideoFrameRef& frame) {
+    if (!frame || frame->width() == 0 || frame->height() == 0) {
+        return {};
+    }
+    const std::uint8_t* data = frame->data();
+    if (data == nullptr) {
+        return {};
+    }
+    // B, G, R, X bytes are Qt's RGB32 on little-endian machines.
+    return QImage(data, static_cast<int>(frame->width()), static_cast<int>(frame->height()),
+                  static_cast<qsizetype>(frame->bytesPerRow()), QImage::Format_RGB32)
+        .copy();
+}
+
+QtWindowSnapshotCard::QtWindowSnapshotCard(const WindowSnapshotCardState& card, QImage picture,
+                                           double cardWidth, std::function<void()> onTap,
+                                           QWidget* parent)
+    : QWidget(parent), card_(card), onTap_(std::move(onTap)), picture_(std::move(picture)) {
     if (card_.snapshot.appIcon) {
         icon_ = menuItemIcon(card_.snapshot.appIcon, Size{kIconSide, kIconSide})
                     .pixmap(kIconSide, kIconSide)

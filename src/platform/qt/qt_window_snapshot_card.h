@@ -17,8 +17,13 @@ class QtWindowSnapshotCard final : public QWidget {
     Q_OBJECT
 
   public:
-    QtWindowSnapshotCard(const WindowSnapshotCardState& card, double cardWidth,
+    // `picture` is the snapshot's image as pictureOf() makes it.
+    QtWindowSnapshotCard(const WindowSnapshotCardState& card, QImage picture, double cardWidth,
                          std::function<void()> onTap, QWidget* parent = nullptr);
+
+    // The frame's pixels copied out, so the picture outlives the capture's buffer; empty when
+    // there are none.
+    static QImage pictureOf(const VideoFrameRef& frame);
 
     const WindowSnapshotCardState& card() const { return card_; }
     bool isHovered() const { return hovered_; }

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
 
 #include "platform/qt/qt_window_snapshot_card.h"
 #include "platform/qt/qt_window_snapshot_icons.h"
@@ -297,15 +298,24 @@ void QtWindowSnapshotView::renderCards(const WindowSnapshotViewState& state) {
     cards_.clear();
     const double cardWidth = WindowSnapshotView::cardWidth(availableCardWidth());
     renderedCardWidth_ = cardWidth;
+    // Each picture is copied out of its frame once, however often the cards are laid out again.
+    std::map<const VideoFrame*, Picture> pictures;
     int index = 0;
     for (const auto& cardState : state.cards) {
         const std::uint64_t id = cardState.snapshot.id;
+        const VideoFrameRef& frame = cardState.snapshot.image;
+        auto known = pictures_.find(frame.get());
+        const Picture picture = known != pictures_.end()
+                                    ? known->second
+                                    : Picture{frame, QtWindowSnapshotCard::pictureOf(frame)};
+        pictures.emplace(frame.get(), picture);
         auto* card = new QtWindowSnapshotCard(
-            cardState, cardWidth, [this, id] { view_->toggleSnapshot(id); }, grid_);
+            cardState, picture.image, cardWidth, [this, id] { view_->toggleSnapshot(id); }, grid_);
         gridLayout_->addWidget(card, index / kColumns, index % kColumns);
         cards_.emplace_back(card);
         ++index;
     }
+    pictures_ = std::move(pictures);
 }
 
 std::vector<QtWindowSnapshotCard*> QtWindowSnapshotView::cards() const {

@@ -7,10 +7,12 @@
 // to it. Showing the page makes the screen appear (it loads), hiding it stops its streams.
 // Owns the screen. Main thread.
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,13 @@ class QtWindowSnapshotView final : public QWidget {
     QWidget* actions_ = nullptr;
     QAbstractButton* unpinAll_ = nullptr;
     QAbstractButton* apply_ = nullptr;
+
+    // The pictures of the cards shown, by frame; the frame is held so its address stays its own.
+    struct Picture {
+        VideoFrameRef frame;
+        QImage image;
+    };
+    std::map<const VideoFrame*, Picture> pictures_;
 
     double renderedCardWidth_ = -1;
     QString lookAccent_;
