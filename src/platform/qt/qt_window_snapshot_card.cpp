@@ -94,6 +94,11 @@ void QtWindowSnapshotCard::paintEvent(QPaintEvent*) {
         fill = colours.color(QPalette::Midlight);
         border = accent.lighter(130);
     }
+    if (fill.alpha() < 255) {
+        // A tint lies over the page's own colour, not over the shadow.
+        painter.setBrush(colours.color(QPalette::Base));
+        painter.drawRoundedRect(outline, kRadius, kRadius);
+    }
     painter.setBrush(fill);
     painter.setPen(QPen(border, 1));
     painter.drawRoundedRect(outline, kRadius, kRadius);

@@ -278,10 +278,11 @@ void QtWindowSnapshotView::applyLook() {
                                   " border-radius: 8px; padding: 6px 12px; }"
                                   "QPushButton:hover { background: %2; }")
                               .arg(accentName, accent.lighter(108).name()));
-    unpinAll_->setStyleSheet(QString("QPushButton { color: %1; border: none; background: "
-                                     "transparent; padding: 6px 4px; }"
-                                     "QPushButton:hover { color: %2; }")
-                                 .arg(accentName, accent.lighter(120).name()));
+    unpinAll_->setStyleSheet(
+        QString("QPushButton { color: %1; border: none; background: "
+                "transparent; padding: 6px 4px; font-size: 12pt; font-weight: 500; }"
+                "QPushButton:hover { color: %2; }")
+            .arg(accentName, accent.lighter(120).name()));
 }
 
 double QtWindowSnapshotView::availableCardWidth() const {
