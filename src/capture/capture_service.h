@@ -45,6 +45,9 @@ struct SCStreamConfiguration {
     bool capturesAudio = false;
     std::uint32_t width = 0;   // pixels
     std::uint32_t height = 0;  // pixels
+    // Small still pictures: the service may shrink the picture wherever it is cheapest and
+    // always hands over frames whose pixels are in this process.
+    bool isThumbnail = false;
 
     friend bool operator==(const SCStreamConfiguration&, const SCStreamConfiguration&) = default;
 };

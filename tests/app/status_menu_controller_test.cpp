@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fake_pinning_commands.h"
 #include "app/global_shortcuts.h"
 #include "base/debug_log.h"
 #include "base/manual_dispatch_runtime.h"
@@ -27,21 +28,6 @@ using sim::TrackedEvent;
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 constexpr const char* kCheckMark = "\xE2\x9C\x93";
-
-class FakeCommands final : public PinningCommands {
-  public:
-    bool hasPinningPermissions() const override { return permitted; }
-    void startSelectionFromShortcut() override { calls.push_back("shortcut"); }
-    void startSelectionFromMenu() override { calls.push_back("selectFromMenu"); }
-    void startSelectionFromMainView() override { calls.push_back("mainView"); }
-    void togglePinnedWindows(const std::string& source) override {
-        calls.push_back("toggle " + source);
-    }
-    void togglePinnedWindowsFromMenu() override { calls.push_back("toggleFromMenu"); }
-
-    bool permitted = true;
-    std::vector<std::string> calls;
-};
 
 // The status menu over a pinned window manager on the simulated desktop (one 1440x900 display,
 // 13-point menu characters 6.5 points wide), with the cached content and its refreshes

@@ -16,6 +16,7 @@
 #include "base/manual_dispatch_runtime.h"
 #include "base/run_loop.h"
 #include "capture/stream_session_handler.h"
+#include "capture/thumbnail_size.h"
 #include "platform/sim/sim_error_reporting_client.h"
 #include "platform/sim/sim_uncaught_exception_hooks.h"
 #include "platform/x11/x11_capture_errors.h"
@@ -339,6 +340,42 @@ class X11CaptureServiceTest : public ::testing::Test {
         EXPECT_EQ(frame.colour, kContent);
         EXPECT_EQ(frame.corners,
                   (std::array<std::uint32_t, 4>{kShadow, kShadow, kShadow, kShadow}));
+    }
+
+    // A thumbnail stream: the picture is the window's (what it shows, without its shadow),
+    // shrunk to the thumbnail's size, as pixels in this process whatever the delivery.
+    void expectThumbnailsOfTheWindow() {
+        constexpr std::uint32_t kContent = 0x3a7a2c;
+        constexpr std::uint32_t kShadow = 0xff00ff;
+        Painter& painter =
+            startPainter(kContent, "800x500", "",
+                         {"--frame-extents", "6,10,4,12", "--shadow-color", Painter::hex(kShadow)});
+        const auto [frameWidth, frameHeight] = frameSize(painter.window());
+        const ThumbnailSize size = ThumbnailSize::forWindow(frameWidth - 16, frameHeight - 16);
+        ASSERT_EQ(size.width, 320u);
+        SCStreamConfiguration configuration;
+        configuration.width = size.width;
+        configuration.height = size.height;
+        configuration.isThumbnail = true;
+        Capture capture = makeCapture(painter, configuration);
+        capture.frames->keepFrames(true);
+        ASSERT_EQ(start(*capture.stream), std::nullopt);
+        ASSERT_TRUE(capture.frames->waitForColour(kContent));
+        settle();
+        auto frame = capture.frames->frames().back();
+        EXPECT_EQ(frame.width, size.width);
+        EXPECT_EQ(frame.height, size.height);
+        EXPECT_EQ(frame.corners,
+                  (std::array<std::uint32_t, 4>{kContent, kContent, kContent, kContent}));
+        const auto kept = capture.frames->lastKept();
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(std::dynamic_pointer_cast<const SurfaceFrame>(kept));
+        EXPECT_EQ(kept->bytesPerRow(), size.width * 4u);
+
+        ASSERT_TRUE(paint(painter, 0x102030));
+        EXPECT_TRUE(capture.frames->waitForColour(0x102030));
+        capture.frames->releaseFrames();
+        EXPECT_EQ(stop(*capture.stream), std::nullopt);
     }
 
     static XSession* session_;
@@ -837,6 +874,14 @@ TEST_F(X11CaptureServiceTest, AClientSideDecoratedWindowIsCapturedWithoutItsShad
 
 TEST_F(X11SurfaceCaptureTest, AClientSideDecoratedWindowIsCapturedWithoutItsShadow) {
     expectFramesWithoutTheShadow();
+}
+
+TEST_F(X11CaptureServiceTest, AThumbnailStreamShrinksTheWindowsPicture) {
+    expectThumbnailsOfTheWindow();
+}
+
+TEST_F(X11SurfaceCaptureTest, AThumbnailStreamHandsOverPixelsShrunkOnTheServer) {
+    expectThumbnailsOfTheWindow();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/x11/x11_frame_scaler.h"
 #include "platform/x11/x11_image_read.h"
 #include "platform/x11/x11_surface_frame.h"
+#include "platform/x11/x11_thumbnail_scaler.h"
 
 namespace tovalo::x11 {
 
@@ -150,7 +151,8 @@ void CaptureSession::captureSurface() {
 }
 
 void CaptureSession::capture() {
-    if (engine_.frameDelivery() == FrameDelivery::serverSurfaces) {
+    // Thumbnails are small pixels in this process whatever the delivery.
+    if (engine_.frameDelivery() == FrameDelivery::serverSurfaces && !configuration_.isThumbnail) {
         captureSurface();
         return;
     }
@@ -172,6 +174,11 @@ void CaptureSession::capture() {
     capturing_ = true;
     dirty_ = false;
     const bool scaled = width != sourceWidth || height != sourceHeight;
+    if (scaled && configuration_.isThumbnail && captureThumbnail(*buffer, area, width, height)) {
+        capturing_ = false;
+        deliver(std::move(buffer), width, height);
+        return;
+    }
     const std::size_t sourceBytes = static_cast<std::size_t>(sourceWidth) * sourceHeight * 4;
     if (scaled && (!scratch_ || scratch_->size() != sourceBytes)) {
         scratch_.reset();
@@ -180,7 +187,7 @@ void CaptureSession::capture() {
     }
     const ShmSegment* into = scaled ? scratch_.get() : buffer.get();
     target_->takeChanges();
-    bool ok = into != nullptr && read(*into, area);
+    bool ok = into != nullptr && read(*into, target_->pixmap(), area);
     if (ok) {
         // Events that came before the pixels (the window's end, a resize) decide whether the
         // picture may still be shown: a named pixmap outlives its window.
@@ -199,6 +206,11 @@ void CaptureSession::capture() {
         schedule();
         return;
     }
+    deliver(std::move(buffer), width, height);
+}
+
+void CaptureSession::deliver(std::unique_ptr<ShmSegment> buffer, std::uint32_t width,
+                             std::uint32_t height) {
     const TimePoint now = engine_.runtime().now();
     lastFrameAt_ = now;
     VideoFrameRef frame =
@@ -209,7 +221,29 @@ void CaptureSession::capture() {
     schedule();
 }
 
-bool CaptureSession::read(const ShmSegment& into, const PixelArea& area) {
+bool CaptureSession::captureThumbnail(const ShmSegment& into, const PixelArea& area,
+                                      std::uint32_t width, std::uint32_t height) {
+    if (!thumbnails_) {
+        thumbnails_ = std::make_unique<ThumbnailScaler>(engine_.connection().get());
+    }
+    if (!thumbnails_->prepare(target_->namedPixmap(), width, height)) {
+        // No RENDER here: the whole picture is read and shrunk in this process instead.
+        return false;
+    }
+    target_->takeChanges();
+    thumbnails_->draw(area);
+    const PixelArea thumbnail{0, 0, static_cast<std::int32_t>(width),
+                              static_cast<std::int32_t>(height)};
+    if (!read(into, thumbnails_->pixmap(), thumbnail)) {
+        return false;
+    }
+    // As for full pictures: a named pixmap outlives its window, so events that came before the
+    // pixels decide whether the picture may still be shown.
+    engine_.dispatchQueuedEvents();
+    return !ended_ && target_->isReadable() && target_->visibleArea() == area;
+}
+
+bool CaptureSession::read(const ShmSegment& into, xcb_drawable_t drawable, const PixelArea& area) {
     Connection& connection = engine_.connection();
     const std::size_t bytes =
         static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4;
@@ -221,8 +255,8 @@ bool CaptureSession::read(const ShmSegment& into, const PixelArea& area) {
     if (into.segment() != XCB_NONE) {
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             connection.get(),
-            xcb_shm_get_image(connection.get(), target_->pixmap(),
-                              static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+            xcb_shm_get_image(connection.get(), drawable, static_cast<std::int16_t>(area.x),
+                              static_cast<std::int16_t>(area.y),
                               static_cast<std::uint16_t>(area.width),
                               static_cast<std::uint16_t>(area.height), ~0u,
                               XCB_IMAGE_FORMAT_Z_PIXMAP, into.segment(), 0),
@@ -230,7 +264,7 @@ bool CaptureSession::read(const ShmSegment& into, const PixelArea& area) {
         Reply<xcb_generic_error_t> error(rawError);
         return reply && !error;
     }
-    return readZPixmap(connection.get(), target_->pixmap(), area, into.data());
+    return readZPixmap(connection.get(), drawable, area, into.data());
 }
 
 }  // namespace tovalo::x11

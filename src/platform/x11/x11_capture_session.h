@@ -20,6 +20,8 @@
 
 namespace tovalo::x11 {
 
+class ThumbnailScaler;
+
 class CaptureSession final : public CaptureTarget::Listener {
   public:
     struct Callbacks {
@@ -58,7 +60,12 @@ class CaptureSession final : public CaptureTarget::Listener {
     void schedule();
     void capture();
     void captureSurface();
-    bool read(const ShmSegment& into, const PixelArea& area);
+    bool read(const ShmSegment& into, xcb_drawable_t drawable, const PixelArea& area);
+    // Shrinks the picture on the server and reads only the result into `into`; false when
+    // that could not be done (the caller then reads the whole picture).
+    bool captureThumbnail(const ShmSegment& into, const PixelArea& area, std::uint32_t width,
+                          std::uint32_t height);
+    void deliver(std::unique_ptr<ShmSegment> buffer, std::uint32_t width, std::uint32_t height);
 
     CaptureEngine& engine_;
     const std::shared_ptr<CaptureTarget> target_;
@@ -69,6 +76,8 @@ class CaptureSession final : public CaptureTarget::Listener {
     CaptureEngine::SessionID id_ = 0;
     // The full-size picture when the stream wants another size; kept between frames.
     std::unique_ptr<ShmSegment> scratch_;
+    // Thumbnail streams: the server-side shrinking, made on first use.
+    std::unique_ptr<ThumbnailScaler> thumbnails_;
     std::optional<TimePoint> lastFrameAt_;
     TaskHandle paceTimer_;
     bool dirty_ = false;

@@ -1,34 +1,14 @@
 #include "platform/x11/x11_surface_compositor.h"
 
-#include <xcb/xcb_renderutil.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/x11/x11_render_format.h"
+
 namespace tovalo::x11 {
 namespace {
-
-xcb_render_pictformat_t formatOfVisual(xcb_connection_t* connection, xcb_visualid_t visual,
-                                       std::uint8_t depth) {
-    // Cached per connection by the library.
-    const xcb_render_query_pict_formats_reply_t* formats =
-        xcb_render_util_query_formats(connection);
-    if (!formats) {
-        return XCB_NONE;
-    }
-    if (visual != XCB_NONE) {
-        if (const xcb_render_pictvisual_t* found =
-                xcb_render_util_find_visual_format(formats, visual)) {
-            return found->format;
-        }
-    }
-    const xcb_pict_standard_t standard =
-        depth == 32 ? XCB_PICT_STANDARD_ARGB_32 : XCB_PICT_STANDARD_RGB_24;
-    const xcb_render_pictforminfo_t* info = xcb_render_util_find_standard_format(formats, standard);
-    return info ? info->id : xcb_render_pictformat_t{XCB_NONE};
-}
 
 xcb_render_fixed_t fixed(double value) {
     return static_cast<xcb_render_fixed_t>(std::lround(value * 65536.0));
@@ -46,7 +26,7 @@ SurfaceCompositor::SurfaceCompositor(xcb_connection_t* connection, xcb_window_t 
         return;
     }
     const xcb_render_pictformat_t format =
-        formatOfVisual(connection_, attributes->visual, geometry->depth);
+        renderFormatFor(connection_, attributes->visual, geometry->depth);
     if (format == XCB_NONE) {
         return;
     }
@@ -79,7 +59,7 @@ bool SurfaceCompositor::useSource(const std::shared_ptr<const NamedPixmap>& pixm
         return false;
     }
     const xcb_render_pictformat_t format =
-        formatOfVisual(connection_, pixmap->visual(), pixmap->depth());
+        renderFormatFor(connection_, pixmap->visual(), pixmap->depth());
     if (format == XCB_NONE) {
         return false;
     }
