@@ -551,4 +551,64 @@
         <translation>未知应用</translation>
     </message>
 </context>
+<context>
+    <name>WindowSnapshotView</name>
+    <message>
+        <location filename="../src/app/window_snapshot_view.cpp" line="+433"/>
+        <source>Unknown Display</source>
+        <translation>未知显示器</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Display %1: %2</source>
+        <extracomment>A display button: the display&apos;s place in the list (from 1), its screen&apos;s name.</extracomment>
+        <translation>显示器 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pinned: %1 · Selected: %2 · Total: %3</source>
+        <extracomment>Status above the window cards: pinned windows of this display, marked cards, cards.</extracomment>
+        <translation>已置顶：%1 · 已选择：%2 · 共计：%3</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Select windows to pin</source>
+        <translation>选择要置顶的窗口</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Apply Pinning</source>
+        <translation>应用置顶</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unpin All</source>
+        <translation>全部取消置顶</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No windows available</source>
+        <translation>没有可用的窗口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Please select a display</source>
+        <translation>请选择一个显示器</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Select Window to Pin</source>
+        <translation>选择要置顶的窗口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Refresh Window List</source>
+        <translation>刷新窗口列表</translation>
+    </message>
+</context>
 </TS>

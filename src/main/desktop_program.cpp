@@ -51,6 +51,7 @@
 #include "platform/qt/qt_url_opener.h"
 #include "platform/qt/qt_video_layer.h"
 #include "platform/qt/qt_window_factory.h"
+#include "platform/qt/qt_windows_page.h"
 #include "platform/qt/qt_x11_event_pump.h"
 #include "platform/x11/x11_accessibility_service.h"
 #include "platform/x11/x11_capture_service.h"
@@ -202,7 +203,7 @@ int runDesktopProgram(int argc, char** argv) {
 
     auto windowFactory = std::make_shared<qt::QtWindowFactory>(runtime);
     application = std::make_shared<qt::QtApplication>(windowFactory, defaultCenter, connection);
-    // The main window's pages are set on the host (setPageFactory); until then they are empty.
+    // The main window's pages are set on the host once the composition root exists.
     auto mainWindowHost = qt::QtMainWindowHost::make(runtime, reader);
     application->setMainWindowHost(mainWindowHost);
     qt::QtSystemEvents systemEvents({workspaceCenter, distributedCenter});
@@ -281,6 +282,7 @@ int runDesktopProgram(int argc, char** argv) {
 
     auto root = std::make_unique<CompositionRoot>(ports, AppComponents{});
     auto delegate = root->appDelegate();
+    mainWindowHost->setPageFactory(TabBarType::windowSnapshot, qt::windowsPageFactory(*root));
     // The widgets (tray menu, picker HUD) paint in the chosen theme; set through the desktop
     // appearance so the palette fallback keeps reading the desktop's own colours.
     qt::QtPaletteBinding paletteBinding({.store = store,
