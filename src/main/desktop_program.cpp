@@ -123,6 +123,7 @@ int runDesktopProgram(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tovalo");
+    QGuiApplication::setDesktopFileName(kIdentifier);
     QApplication::setApplicationVersion(TOVALO_VERSION);
     // The program lives in the tray and in its overlays; closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);

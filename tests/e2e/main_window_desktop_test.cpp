@@ -94,6 +94,10 @@ class MainWindowDesktopTest : public TovaloDesktopTest {
 TEST_F(MainWindowDesktopTest, ClosedWithItsCloseButtonItComesBackWhereItWasOnTheSameTab) {
     const xcb_window_t first = waitForMainWindow();
     ASSERT_NE(first, XCB_WINDOW_NONE) << "no main window at launch";
+    // The program's own window is not among the windows it offers to pin.
+    const auto listed = ctl({"list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.output.find(std::to_string(first)), std::string::npos) << listed.output;
     auto content = geometryOf(first);
     ASSERT_TRUE(content);
     // 800 × 600, centred across and 0.6 of the room below it on the 1920 × 1080 screen.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/qt/qt_desktop_file_declaration.h"
 #include "platform/qt/qt_main_window_host.h"
 #include "platform/qt/qt_screen_geometry.h"
 
@@ -67,6 +68,9 @@ std::shared_ptr<QtMainWindow> QtMainWindow::make(const Rect& contentRect, const 
     widget->setWindowTitle(QString::fromStdString(title));
     widget->setGeometry(QtScreenGeometry::toQt(contentRect));
     window->windowNumber_ = static_cast<std::uint32_t>(widget->winId());
+    if (auto strongHost = window->host_.lock(); strongHost && strongHost->reader()) {
+        declareDesktopFile(strongHost->reader()->connection(), window->windowNumber_);
+    }
     return window;
 }
 
