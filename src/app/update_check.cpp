@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 
 #include "app/version_order.h"
@@ -10,6 +11,8 @@ namespace tovalo {
 namespace {
 
 constexpr std::string_view kFallbackPackageName = "tovalo-update.deb";
+// No package of ours comes near this; a feed announcing more is not believed.
+constexpr std::uint64_t kMaxPackageBytes = 1024ull * 1024 * 1024;
 
 HttpRequest get(std::string url, Duration timeout) {
     HttpRequest request;
@@ -61,7 +64,14 @@ std::optional<UpdateFailure> UpdateCheck::install(const UpdateFeedItem& item) co
     if (!isWebAddress(item.packageUrl)) {
         return UpdateFailure::downloadFailed;
     }
-    const auto response = parts_.http->perform(get(item.packageUrl, seconds(600)));
+    if (item.length > kMaxPackageBytes) {
+        return UpdateFailure::downloadFailed;
+    }
+    auto request = get(item.packageUrl, seconds(600));
+    // One byte more than announced still arrives, so a longer package reads as the wrong length;
+    // anything beyond is not buffered.
+    request.maxResponseBytes = static_cast<std::size_t>(item.length) + 1;
+    const auto response = parts_.http->perform(request);
     if (!response.isSuccess()) {
         return UpdateFailure::downloadFailed;
     }

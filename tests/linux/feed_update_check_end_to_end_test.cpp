@@ -194,6 +194,40 @@ TEST(FeedUpdateCheckEndToEndTest, InstallsOnlyAPackageWhoseLengthAndSignatureMat
     }
 }
 
+TEST(FeedUpdateCheckEndToEndTest, APackageIsFetchedWhateverItsSizeUpToWhatTheFeedAnnounced) {
+    // Larger than what other requests may buffer.
+    std::string large(17 * 1024 * 1024, 'p');
+    large.replace(0, kPackage.size(), kPackage);
+    struct Case {
+        const char* label;
+        std::size_t announced;
+        std::optional<UpdateFailure> expected;
+    };
+    const std::vector<Case> cases = {
+        {"large and as announced", large.size(), std::nullopt},
+        // Not buffered past the announced length: the transfer is abandoned.
+        {"far longer than announced", 1000, UpdateFailure::downloadFailed},
+        // Not even asked for.
+        {"announced beyond belief", std::size_t{8} << 30, UpdateFailure::downloadFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Publisher publisher;
+        publisher.server.enqueueResponse(
+            200,
+            publisher.feed(publisher.item("1.3.0", publisher.key.signBase64(large), c.announced)));
+        publisher.server.enqueueResponse(200, large);
+        const auto check = publisher.check();
+        const auto result = check.check();
+        ASSERT_EQ(result.kind, Kind::newVersion);
+        EXPECT_EQ(check.install(result.item), c.expected);
+        EXPECT_EQ(publisher.server.requests().size(), c.announced > large.size() ? 1u : 2u);
+        if (!c.expected) {
+            EXPECT_EQ(readFile(publisher.dir.file("opened-bytes")), large);
+        }
+    }
+}
+
 TEST(FeedUpdateCheckEndToEndTest, AnInstallerThatCannotStartOrANameWithFoldersFails) {
     TempDir dir;
     XdgPackageInstaller missing(dir.file("updates"), dir.file("no-such-opener"));
