@@ -16,6 +16,7 @@
 #include "app/app_delegate.h"
 #include "app/composition_root.h"
 #include "app/control_commands.h"
+#include "app/feed_update_checker.h"
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
@@ -24,15 +25,19 @@
 #include "pinning/overlay_controls.h"
 #include "pinning/pinned_window_manager.h"
 #include "platform/linux/curl_http_client.h"
+#include "platform/linux/libxml_update_feed_parser.h"
 #include "platform/linux/linux_analytics_client.h"
 #include "platform/linux/linux_bundle_info.h"
 #include "platform/linux/linux_error_reporting_client.h"
 #include "platform/linux/linux_operating_system_info.h"
 #include "platform/linux/machine_id_identity.h"
+#include "platform/linux/openssl_ed25519_verifier.h"
 #include "platform/linux/openssl_hasher.h"
 #include "platform/linux/telemetry_config.h"
 #include "platform/linux/terminate_handler_hooks.h"
+#include "platform/linux/update_config.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/xdg_package_installer.h"
 #include "platform/posix/file_preferences_store.h"
 #include "platform/posix/xdg_paths.h"
 #include "platform/qt/qt_application.h"
@@ -48,6 +53,7 @@
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_text_metrics.h"
 #include "platform/qt/qt_translator.h"
+#include "platform/qt/qt_update_presenter.h"
 #include "platform/qt/qt_url_opener.h"
 #include "platform/qt/qt_video_layer.h"
 #include "platform/qt/qt_window_factory.h"
@@ -270,6 +276,30 @@ int runDesktopProgram(int argc, char** argv) {
     }
     auto statusMenu = std::make_shared<qt::QtStatusMenu>(keymap);
     ports.statusMenu = statusMenu;
+    // Updates only when the build names a feed and its key; otherwise they come from the package
+    // manager and nothing ever asks the network.
+    const auto updateConfig = UpdateConfig::builtIn();
+    const auto updateDirectory = paths.cacheHome();
+    if (updateConfig.isEnabled() && updateDirectory) {
+        if (auto verifier = OpenSslEd25519Verifier::fromBase64(updateConfig.publicKey)) {
+            auto presenter = std::make_shared<qt::QtUpdatePresenter>(
+                [weakMenu = std::weak_ptr<qt::QtStatusMenu>(statusMenu)]() -> QSystemTrayIcon* {
+                    const auto menu = weakMenu.lock();
+                    return menu ? menu->trayIcon() : nullptr;
+                });
+            UpdateCheck check({.feedUrl = updateConfig.feedUrl,
+                               .currentVersion = TOVALO_VERSION,
+                               .http = std::make_shared<CurlHttpClient>(),
+                               .parser = std::make_shared<LibxmlUpdateFeedParser>(),
+                               .verifier = std::make_shared<OpenSslEd25519Verifier>(*verifier),
+                               .installer = std::make_shared<XdgPackageInstaller>(
+                                   *updateDirectory + "/tovalo/updates")});
+            ports.updateChecker = FeedUpdateChecker::make(runtime, std::move(check),
+                                                          std::move(presenter), ports.translator);
+        } else {
+            fail("the build's update key is not a Base64 Ed25519 key: update checks are off");
+        }
+    }
     ports.mainWindowHost = mainWindowHost;
     if (auto executable = XdgAutostart::currentExecutable()) {
         ports.launchAtLogin = std::make_shared<XdgAutostart>(paths, *executable);

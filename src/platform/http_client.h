@@ -3,6 +3,7 @@
 // Port: HTTP requests for the telemetry clients. `perform` blocks its caller until the
 // response or the time-out, so callers run it on a background queue of their own.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     Duration timeout = seconds(30);
+    // A longer response body is abandoned (status 0) rather than buffered without bound.
+    std::size_t maxResponseBytes = 16 * 1024 * 1024;
 };
 
 struct HttpResponse {

@@ -60,6 +60,7 @@ long timeoutMilliseconds(Duration timeout) {
 }
 
 struct ResponseSink {
+    std::size_t limit = 0;
     std::string body;
     bool overflowed = false;
 };
@@ -68,7 +69,7 @@ struct ResponseSink {
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* sink = static_cast<ResponseSink*>(user);
     const std::size_t bytes = size * count;
-    if (bytes > CurlHttpClient::kMaxResponseBytes - sink->body.size()) {
+    if (bytes > sink->limit - sink->body.size()) {
         sink->overflowed = true;
         return 0;  // makes libcurl abort the transfer
     }
@@ -135,6 +136,7 @@ HttpResponse performWithCurl(const HttpRequest& request) {
     CURL* handle = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     ResponseSink sink;
+    sink.limit = request.maxResponseBytes;
     const long timeout = timeoutMilliseconds(request.timeout);
 
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -172,8 +174,8 @@ HttpResponse performWithCurl(const HttpRequest& request) {
 
     const CURLcode result = curl_easy_perform(handle);
     if (sink.overflowed) {
-        return failure("response body larger than " +
-                       std::to_string(CurlHttpClient::kMaxResponseBytes) + " bytes");
+        return failure("response body larger than " + std::to_string(request.maxResponseBytes) +
+                       " bytes");
     }
     if (result != CURLE_OK) {
         const std::string detail =

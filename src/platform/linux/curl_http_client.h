@@ -11,8 +11,9 @@ namespace tovalo {
 
 class CurlHttpClient final : public HttpClient {
   public:
-    // Responses longer than this are abandoned rather than buffered without bound.
-    static constexpr std::size_t kMaxResponseBytes = 16 * 1024 * 1024;
+    // Responses longer than this are abandoned rather than buffered without bound, unless the
+    // request names its own limit.
+    static constexpr std::size_t kMaxResponseBytes = HttpRequest{}.maxResponseBytes;
 
     CurlHttpClient();
 
