@@ -43,7 +43,7 @@ QtAboutPage::QtAboutPage(std::shared_ptr<AboutView> view, QWidget* parent)
     column->setSpacing(static_cast<int>(AboutViewLayout::kSpacing));
 
     auto* card = new QWidget(content);
-    card->setMaximumWidth(static_cast<int>(AboutViewLayout::kCardMaxWidth));
+    card->setFixedWidth(static_cast<int>(AboutViewLayout::kCardMaxWidth));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setSpacing(24);
     auto* icon = new QLabel(card);
@@ -67,6 +67,12 @@ QtAboutPage::QtAboutPage(std::shared_ptr<AboutView> view, QWidget* parent)
     note_ = label(static_cast<int>(AboutViewLayout::kVersionFontSize), QFont::Normal, card);
     note_->setForegroundRole(QPalette::PlaceholderText);
     info->addWidget(note_);
+    // Wrapped texts need a known width to take the height they wrap to.
+    const int textWidth = static_cast<int>(AboutViewLayout::kCardMaxWidth) - iconSize - 24 -
+                          cardRow->contentsMargins().left() - cardRow->contentsMargins().right();
+    for (auto* text : {name_, subtitle_, version_, note_}) {
+        text->setFixedWidth(textWidth);
+    }
 
     menu_ = new QFrame(card);
     static_cast<QFrame*>(menu_)->setFrameShape(QFrame::StyledPanel);
@@ -91,9 +97,10 @@ QtAboutPage::QtAboutPage(std::shared_ptr<AboutView> view, QWidget* parent)
     auto* footer = new QWidget(content);
     footer->setMinimumHeight(static_cast<int>(AboutViewLayout::kFooterHeight));
     auto* footerColumn = new QVBoxLayout(footer);
-    auto* separator = new QFrame(footer);
-    separator->setFrameShape(QFrame::HLine);
+    auto* separator = new QWidget(footer);
     separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    separator->setBackgroundRole(QPalette::Mid);
     footerColumn->addWidget(separator);
     summary_ = label(static_cast<int>(AboutViewLayout::kFooterFontSize), QFont::Normal, footer);
     summary_->setForegroundRole(QPalette::PlaceholderText);

@@ -142,8 +142,8 @@ QWidget* QtSettingsPage::buildGeneral() {
     column->setSpacing(10);
     auto addRow = [&](const std::string& title, const QString& description, QWidget* control) {
         auto* card = new QtCardSettingItem(q(title), description, control, page);
-        card->titleLabel()->setFixedWidth(px(GeneralSettingsLayout::kLabelWidth));
-        card->setMaximumWidth(px(GeneralSettingsLayout::kContentWidth));
+        card->titleLabel()->setMinimumWidth(px(GeneralSettingsLayout::kLabelWidth));
+        card->setFixedWidth(px(GeneralSettingsLayout::kContentWidth));
         column->addWidget(card, 0, Qt::AlignHCenter);
         return card;
     };
@@ -224,7 +224,7 @@ QWidget* QtSettingsPage::buildGeneral() {
     connect(manage, &QPushButton::clicked, this, [this] { view_->manageTapped(); });
     addRow(texts.excludedApps, q(texts.excludedAppsCaption), manage);
     tagArea_ = new QWidget(page);
-    tagArea_->setMaximumWidth(px(GeneralSettingsLayout::kContentWidth));
+    tagArea_->setFixedWidth(px(GeneralSettingsLayout::kContentWidth));
     tagLayout_ = new QVBoxLayout(tagArea_);
     tagLayout_->setContentsMargins(px(GeneralSettingsLayout::kIconFrame), 0, 0, 0);
     tagLayout_->setSpacing(6);
@@ -273,7 +273,8 @@ QWidget* QtSettingsPage::buildShortcuts() {
         grid->addWidget(clear, 0, 2);
         grid->addWidget(widgets.caption, 1, 0, 1, 3);
         grid->addWidget(widgets.message, 2, 0, 1, 3);
-        column->addWidget(widgets.row);
+        widgets.row->setFixedWidth(px(GeneralSettingsLayout::kContentWidth));
+        column->addWidget(widgets.row, 0, Qt::AlignHCenter);
         shortcutRows_.push_back(widgets);
     }
     column->addStretch();
