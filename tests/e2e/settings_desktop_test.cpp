@@ -16,19 +16,6 @@ namespace {
 
 class SettingsDesktopTest : public TovaloDesktopTest {
   protected:
-    static std::string titleOf(xcb_window_t window) {
-        auto& c = session_->connection();
-        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-            c.get(),
-            xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_NAME"), XCB_ATOM_ANY, 0, 256),
-            nullptr));
-        if (!name) {
-            return {};
-        }
-        return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
-                           static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-    }
-
     xcb_window_t waitForMainWindow() {
         xcb_window_t found = XCB_WINDOW_NONE;
         session_->waitUntil(
