@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_hover_cursor_button.h"
@@ -26,6 +27,13 @@ QLabel* wrapped(int pixelSize, QFont::Weight weight, QWidget* parent) {
     return label;
 }
 
+// Wrapped texts take the height they wrap to at the column's width (the layouts would otherwise
+// guess it from another width and clip them).
+void fitText(QLabel* label) {
+    const int width = static_cast<int>(PermissionViewLayout::kMaxWidth) - 24;
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(width));
+}
+
 }  // namespace
 
 QWidget* makePermissionPage(std::shared_ptr<PermissionView> view, QWidget* parent) {
@@ -34,12 +42,21 @@ QWidget* makePermissionPage(std::shared_ptr<PermissionView> view, QWidget* paren
 
 QtPermissionPage::QtPermissionPage(std::shared_ptr<PermissionView> view, QWidget* parent)
     : QWidget(parent), view_(std::move(view)) {
+    // Scrolls when the window is too low for the guide and its notes.
     auto* outer = new QVBoxLayout(this);
-    auto* content = new QWidget(this);
-    content->setMaximumWidth(static_cast<int>(PermissionViewLayout::kMaxWidth));
-    outer->addStretch();
-    outer->addWidget(content, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* area = new QWidget(scroll);
+    auto* centred = new QVBoxLayout(area);
+    auto* content = new QWidget(area);
+    content->setFixedWidth(static_cast<int>(PermissionViewLayout::kMaxWidth));
+    centred->addStretch();
+    centred->addWidget(content, 0, Qt::AlignHCenter);
+    centred->addStretch();
+    scroll->setWidget(area);
     auto* column = new QVBoxLayout(content);
     column->setSpacing(static_cast<int>(PermissionViewLayout::kSpacing) / 2);
     title_ = wrapped(20, QFont::Bold, content);
@@ -116,12 +133,16 @@ void QtPermissionPage::draw(const PermissionViewState& state) {
         widgets.description->setText(q(item.description));
         widgets.guide->setText(q(item.guide));
         widgets.guide->setVisible(!item.guide.empty());
+        fitText(widgets.description);
+        fitText(widgets.guide);
         widgets.button->setText(q(item.buttonTitle));
         widgets.button->setVisible(!item.buttonTitle.empty());
     }
     note_->setText(q(state.note));
     sessionNote_->setText(q(state.sessionNote));
     sessionNote_->setVisible(!state.sessionNote.empty());
+    fitText(note_);
+    fitText(sessionNote_);
     auto* row = static_cast<QHBoxLayout*>(footer_->layout());
     if (links_.size() != state.links.size()) {
         for (auto* link : links_) {
