@@ -252,6 +252,46 @@ TEST(QtAboutPageTest, WithoutAFeedTheNoteShowsAndTheLinksOpen) {
     EXPECT_EQ(opener->opened(), (std::vector<std::string>{state.links.back().url}));
 }
 
+TEST(QtAboutPageTest, WithAFeedTheUpdatesMenuOpensAndItsSwitchesReachTheSettings) {
+    class NoChecks final : public UpdateChecker {
+      public:
+        void checkForUpdates() override { ++interactive; }
+        void checkForUpdatesInBackground() override {}
+        int interactive = 0;
+    };
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    auto checker = std::make_shared<NoChecks>();
+    auto updates = std::make_shared<AboutUpdateSettings>(store, checker);
+    auto view = std::make_shared<AboutView>(
+        AboutView::Dependencies{.bundleInfo = std::make_shared<sim::SimBundleInfo>(),
+                                .updates = updates,
+                                .translator = std::make_shared<sim::SimTranslator>(),
+                                .analytics = nullptr,
+                                .urlOpener = nullptr,
+                                .makerLinks = {},
+                                .defaultCenter = nullptr});
+    QtAboutPage page(view);
+    EXPECT_FALSE(page.updatesButton()->isHidden());
+    EXPECT_TRUE(page.updatesNote()->isHidden());
+    EXPECT_TRUE(page.updateMenu()->isHidden());
+
+    page.updatesButton()->click();
+    EXPECT_FALSE(page.updateMenu()->isHidden());
+    EXPECT_EQ(page.autoDownloadSwitch()->isChecked(), updates->automaticallyDownloadsUpdates());
+    // Turning downloads on turns checks on too, and both switches show it.
+    page.autoCheckSwitch()->setChecked(true);
+    page.autoCheckSwitch()->click();
+    EXPECT_FALSE(updates->automaticallyChecksForUpdates());
+    page.autoDownloadSwitch()->setChecked(false);
+    page.autoDownloadSwitch()->click();
+    EXPECT_TRUE(updates->automaticallyDownloadsUpdates());
+    EXPECT_TRUE(updates->automaticallyChecksForUpdates());
+    EXPECT_TRUE(page.autoCheckSwitch()->isChecked());
+
+    page.updatesButton()->click();
+    EXPECT_TRUE(page.updateMenu()->isHidden());
+}
+
 TEST(QtPermissionPageTest, MissingGrantsShowTheirButtonAndGrantedOnesNone) {
     auto runtime = ManualDispatchRuntime::make();
     auto center = std::make_shared<NotificationCenter>();
