@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,24 @@ TEST_F(QtSettingsPageTest, ChoicesInTheGeneralTabAreStoredAndStateFromElsewhereI
     view->selectActivationMode(OverlayActivationMode::hover);
     EXPECT_EQ(page->activationModes()->checkedId(), 0);
     EXPECT_EQ(stored(PreferenceKey::overlayActivationMode), "hover");
+}
+
+TEST_F(QtSettingsPageTest, TheWheelOverTheSliderOrAPickerLeavesTheirValues) {
+    page->resize(700, 400);
+    page->show();
+    const double before = view->state().get().opacity;
+    const int theme = page->themePicker()->currentIndex();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             page->opacitySlider(), page->themePicker(), page->languagePicker()}) {
+        const QPointF centre(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+    }
+    EXPECT_DOUBLE_EQ(view->state().get().opacity, before);
+    EXPECT_FALSE(world.store->doubleValue(PreferenceKey::overlayOpacity).has_value());
+    EXPECT_EQ(page->themePicker()->currentIndex(), theme);
+    EXPECT_FALSE(world.store->stringValue(PreferenceKey::appTheme).has_value());
 }
 
 TEST_F(QtSettingsPageTest, TheInnerTabsSwitchThePageShown) {

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <optional>
 
 #include "app/shortcuts_settings_tab.h"
@@ -112,6 +114,11 @@ QtSettingsPage::QtSettingsPage(std::shared_ptr<GeneralSettingsView> view,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(buildGeneral());
+    scrollViewport_ = scroll->viewport();
+    // The wheel scrolls the page: it never turns the opacity or a picker passed over on the way.
+    for (QWidget* control : std::initializer_list<QWidget*>{opacity_, theme_, language_}) {
+        control->installEventFilter(this);
+    }
     pages_->addWidget(scroll);
     pages_->addWidget(buildShortcuts());
     layout->addWidget(pages_, 1);
@@ -131,6 +138,14 @@ QtSettingsPage::~QtSettingsPage() = default;
 void QtSettingsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     view_->shown();
+}
+
+bool QtSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && scrollViewport_ != nullptr) {
+        QCoreApplication::sendEvent(scrollViewport_, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* QtSettingsPage::buildGeneral() {

@@ -65,6 +65,7 @@ class QtSettingsPage final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct ShortcutRowWidgets {
@@ -88,6 +89,7 @@ class QtSettingsPage final : public QWidget {
     const std::shared_ptr<const Translator> translator_;
     std::vector<QtPillButton*> tabs_;
     QStackedWidget* pages_ = nullptr;
+    QWidget* scrollViewport_ = nullptr;
     QComboBox* theme_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QCheckBox* showInTray_ = nullptr;
