@@ -69,6 +69,7 @@
 #include "platform/x11/x11_window_server.h"
 #include "platform/x11/x11_workspace.h"
 #include "platform/x11/x11_workspace_events.h"
+#include "prefs/themed_look_watch.h"
 #include "screens/about_view.h"
 #include "screens/general_settings_view.h"
 
@@ -313,7 +314,16 @@ int runDesktopProgram(int argc, char** argv) {
                                                   .translator = ports.translator,
                                                   .keyboardLayout = ports.keyboardLayout});
             }
-            return new qt::QtSettingsPage(view, shortcuts, ports.translator, parent);
+            auto* page = new qt::QtSettingsPage(view, shortcuts, ports.translator, parent);
+            auto look = ThemedLookWatch::create(
+                {.store = ports.preferences,
+                 .defaultCenter = ports.defaultCenter,
+                 .runtime = runtime,
+                 .themeManager = rootPtr->themeManager(),
+                 .operatingSystem = ports.operatingSystem},
+                [page](const ThemedLook& chosen) { page->setLook(chosen); });
+            page->holdAlong(look);
+            return page;
         });
     if (root->updateSettings()) {
         mainWindowHost->setPageFactory(

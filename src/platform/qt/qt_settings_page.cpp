@@ -140,6 +140,19 @@ void QtSettingsPage::showEvent(QShowEvent* event) {
     view_->shown();
 }
 
+void QtSettingsPage::setLook(const ThemedLook& look) {
+    for (auto* card : cards_) {
+        card->setLook(look);
+    }
+    for (auto* radio : radios_) {
+        radio->setLook(look);
+    }
+    for (auto* tab : tabs_) {
+        tab->setLook(look);
+    }
+    update();
+}
+
 bool QtSettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && scrollViewport_ != nullptr) {
         QCoreApplication::sendEvent(scrollViewport_, event);
@@ -160,6 +173,7 @@ QWidget* QtSettingsPage::buildGeneral() {
         card->titleLabel()->setMinimumWidth(px(GeneralSettingsLayout::kLabelWidth));
         card->setFixedWidth(px(GeneralSettingsLayout::kContentWidth));
         column->addWidget(card, 0, Qt::AlignHCenter);
+        cards_.push_back(card);
         return card;
     };
 
@@ -189,6 +203,7 @@ QWidget* QtSettingsPage::buildGeneral() {
     for (std::size_t i = 0; i < kAllOverlayActivationModes.size(); ++i) {
         auto* radio = new QtRadioButton(modeLabels[i], modes);
         modes_->addButton(radio, static_cast<int>(i));
+        radios_.push_back(radio);
         modeRow->addWidget(radio);
     }
     connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {

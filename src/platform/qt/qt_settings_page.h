@@ -12,6 +12,7 @@
 
 #include "base/subscription.h"
 #include "platform/translator.h"
+#include "prefs/themed_look.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -31,6 +32,8 @@ struct ShortcutsTabState;
 namespace tovalo::qt {
 
 class QtApplicationChooser;
+class QtCardSettingItem;
+class QtRadioButton;
 class QtPillButton;
 class QtShortcutRecorder;
 class QtTickedSlider;
@@ -43,6 +46,11 @@ class QtSettingsPage final : public QWidget {
                    std::shared_ptr<ShortcutsSettingsTab> shortcuts,
                    std::shared_ptr<const Translator> translator, QWidget* parent = nullptr);
     ~QtSettingsPage() override;
+
+    // Draws the cards, radios and tabs in `look` (the palette drives everything else).
+    void setLook(const ThemedLook& look);
+    // Keeps `owned` (the watch that sets the look) as long as the page lives.
+    void holdAlong(std::shared_ptr<void> owned) { held_.push_back(std::move(owned)); }
 
     // ---- For tests: the controls as drawn ----
     QtPillButton* tabButton(std::size_t index) const { return tabs_.at(index); }
@@ -105,6 +113,9 @@ class QtSettingsPage final : public QWidget {
     QtApplicationChooser* chooser_ = nullptr;
     std::vector<ShortcutRowWidgets> shortcutRows_;
     std::vector<Subscription> subscriptions_;
+    std::vector<QtCardSettingItem*> cards_;
+    std::vector<QtRadioButton*> radios_;
+    std::vector<std::shared_ptr<void>> held_;
 };
 
 }  // namespace tovalo::qt
