@@ -349,6 +349,15 @@
     </message>
 </context>
 <context>
+    <name>QtSettingsPage</name>
+    <message>
+        <location filename="../src/platform/qt/qt_settings_page.cpp" line="+374"/>
+        <source>Other Application…</source>
+        <extracomment>Opens a file dialog for an application that is not in the list.</extracomment>
+        <translation>其他应用…</translation>
+    </message>
+</context>
+<context>
     <name>SelectionInfoOverlay</name>
     <message>
         <location filename="../src/picker/hud_content.cpp" line="+59"/>
@@ -539,6 +548,106 @@
         <source>About</source>
         <extracomment>Main window tab with the version and links.</extracomment>
         <translation>关于</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateChecker</name>
+    <message>
+        <location filename="../src/app/feed_update_checker.cpp" line="+58"/>
+        <source>Update Available</source>
+        <translation>有可用更新</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Tovalo %1 is available. Choose Check Now in About to install it.</source>
+        <extracomment>%1 is the new version number.</extracomment>
+        <translation>Tovalo %1 已发布。在“关于”中选择“立即检查”即可安装。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+29"/>
+        <location line="+22"/>
+        <source>Software Update</source>
+        <translation>软件更新</translation>
+    </message>
+    <message>
+        <location line="-48"/>
+        <source>A new version of Tovalo is available: %1</source>
+        <extracomment>%1 is the new version number.</extracomment>
+        <translation>Tovalo 有新版本可用：%1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>You have %1. The package is checked before the system&apos;s package installer opens it.</source>
+        <extracomment>%1 is the version running now.</extracomment>
+        <translation>你当前的版本是 %1。安装包会先经过校验，再由系统的软件包安装器打开。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Release Notes</source>
+        <translation>发行说明</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Later</source>
+        <translation>稍后</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>You&apos;re up to date!</source>
+        <translation>已是最新版本！</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Tovalo %1 is currently the newest version available.</source>
+        <extracomment>%1 is the version running now.</extracomment>
+        <translation>Tovalo %1 是目前可用的最新版本。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+16"/>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The update was refused</source>
+        <translation>更新被拒绝</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Update Error</source>
+        <translation>更新出错</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The update information could not be loaded. Check your connection and try again later.</source>
+        <translation>无法加载更新信息。请检查网络连接，稍后再试。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The update information could not be read.</source>
+        <translation>无法读取更新信息。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The update could not be downloaded.</source>
+        <translation>无法下载更新。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The downloaded package does not match what the publisher signed, so it was not installed.</source>
+        <translation>下载的安装包与发布者签名的内容不一致，因此未安装。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The system&apos;s package installer could not be opened.</source>
+        <translation>无法打开系统的软件包安装器。</translation>
     </message>
 </context>
 <context>

@@ -17,19 +17,6 @@ namespace {
 
 class MainWindowDesktopTest : public TovaloDesktopTest {
   protected:
-    static std::string titleOf(xcb_window_t window) {
-        auto& c = session_->connection();
-        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-            c.get(),
-            xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_NAME"), XCB_ATOM_ANY, 0, 256),
-            nullptr));
-        if (!name || xcb_get_property_value_length(name.get()) == 0) {
-            return {};
-        }
-        return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
-                           static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-    }
-
     static std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* property) {
         auto& c = session_->connection();
         Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(

@@ -125,6 +125,20 @@ class TovaloDesktopTest : public ::testing::Test {
 
     x11::Connection& x() { return session_->connection(); }
 
+    // The window's _NET_WM_NAME; empty when it has none.
+    static std::string titleOf(xcb_window_t window) {
+        auto& c = session_->connection();
+        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            c.get(),
+            xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_NAME"), XCB_ATOM_ANY, 0, 256),
+            nullptr));
+        if (!name || xcb_get_property_value_length(name.get()) == 0) {
+            return {};
+        }
+        return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+    }
+
     // The window-manager frame of a client: its ancestor just below the root.
     xcb_window_t frameOf(xcb_window_t client) {
         xcb_window_t window = client;
