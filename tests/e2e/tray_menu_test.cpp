@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,44 @@ class TrayMenuTest : public TovaloDesktopTest {
         std::vector<xcb_window_t> menus;
         for (const xcb_window_t window : overlays()) {
             const auto geometry = geometryOf(window);
+            // A tooltip (the icon's, or one of the main window's) is no menu.
+            if (isTooltip(window)) {
+                continue;
+            }
             if (geometry && geometry->width > 1 &&
                 std::find(frames.begin(), frames.end(), *geometry) == frames.end()) {
                 menus.push_back(window);
             }
         }
         return menus;
+    }
+
+    bool isTooltip(xcb_window_t window) {
+        Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(
+            x().get(),
+            xcb_get_property(x().get(), 0, window, x().atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                             0, 8),
+            nullptr));
+        if (!type) {
+            return false;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
+        const auto count = xcb_get_property_value_length(type.get()) / 4;
+        return std::find(atoms, atoms + count, x().atom("_NET_WM_WINDOW_TYPE_TOOLTIP")) !=
+               atoms + count;
+    }
+
+    // What is open, for failure messages.
+    std::string describeMenus() {
+        std::ostringstream out;
+        out << "open menus:";
+        for (const auto menu : openMenus()) {
+            if (const auto g = geometryOf(menu)) {
+                out << " " << g->width << "x" << g->height << "+" << g->x << "+" << g->y;
+            }
+        }
+        out << "; tray icon " << (trayIcon() == XCB_WINDOW_NONE ? "missing" : "docked");
+        return out.str();
     }
 
     std::string classOf(xcb_window_t window) {
@@ -204,7 +237,8 @@ TEST_F(TrayMenuTest, TheWindowListPinsAndUnpinsTheXterm) {
     ASSERT_NE(xterm, XCB_WINDOW_NONE);
     ASSERT_TRUE(waitFor([&] { return ctl({"list"}).output.find("source") != std::string::npos; }));
 
-    ASSERT_TRUE(openWindowList()) << "the window list did not open with the xterm in it";
+    ASSERT_TRUE(openWindowList()) << "the window list did not open with the xterm in it; "
+                                  << describeMenus();
     screenshot("tray-window-list");
     session_->run({"xdotool", "key", "Return"});
     EXPECT_TRUE(waitFor([&] { return overlayCovers(xterm); })) << describeOverlays(xterm);

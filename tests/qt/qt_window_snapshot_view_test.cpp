@@ -161,6 +161,24 @@ TEST_F(QtWindowSnapshotViewTest, EmptyAndPermissionStatesReplaceTheGrid) {
     EXPECT_TRUE(page->permissionGuide()->isVisible());
 }
 
+TEST_F(QtWindowSnapshotViewTest, TheGuideItIsGivenStandsInWhileAPermissionIsMissing) {
+    QWidget* guide = nullptr;
+    page.reset();
+    page = std::make_unique<QtWindowSnapshotView>(view, nullptr, [&guide](QWidget* parent) {
+        guide = new QLabel("guide", parent);
+        return guide;
+    });
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(page->permissionGuide(), guide);
+    open("Notes", Rect{100, 100, 800, 600});
+    showPage();
+    EXPECT_FALSE(guide->isVisible());
+
+    commands->permitted = false;
+    click(page->refreshButton());
+    EXPECT_TRUE(guide->isVisible());
+}
+
 TEST_F(QtWindowSnapshotViewTest, HidingThePageStopsItsCapture) {
     open("Notes", Rect{100, 100, 800, 600});
     world.desktop->captureService().setFrameRate(0);  // no pictures: streams stay open

@@ -42,9 +42,9 @@ QToolButton* symbolButton(QWidget* parent) {
 }  // namespace
 
 QtWindowSnapshotView::QtWindowSnapshotView(std::shared_ptr<WindowSnapshotView> view,
-                                           QWidget* parent)
+                                           QWidget* parent, const GuideMaker& makeGuide)
     : QWidget(parent), view_(std::move(view)) {
-    build();
+    build(makeGuide);
     QPointer<QtWindowSnapshotView> self(this);
     stateChanges_ = view_->state().subscribe([self](const WindowSnapshotViewState& state) {
         if (self) {
@@ -62,19 +62,23 @@ QtWindowSnapshotView::~QtWindowSnapshotView() {
 }
 
 std::function<QWidget*(QWidget*)> QtWindowSnapshotView::pageFactory(
-    std::function<std::shared_ptr<WindowSnapshotView>()> makeView) {
-    return [makeView = std::move(makeView)](QWidget* parent) -> QWidget* {
+    std::function<std::shared_ptr<WindowSnapshotView>()> makeView, GuideMaker makeGuide) {
+    return [makeView = std::move(makeView),
+            makeGuide = std::move(makeGuide)](QWidget* parent) -> QWidget* {
         auto view = makeView ? makeView() : nullptr;
-        return view ? new QtWindowSnapshotView(std::move(view), parent) : new QWidget(parent);
+        return view ? new QtWindowSnapshotView(std::move(view), parent, makeGuide)
+                    : new QWidget(parent);
     };
 }
 
-void QtWindowSnapshotView::build() {
+void QtWindowSnapshotView::build(const GuideMaker& makeGuide) {
     pages_ = new QStackedLayout(this);
     pages_->setContentsMargins(0, 0, 0, 0);
 
-    // The permission guide has no content of its own yet.
-    permissionGuide_ = new QWidget(this);
+    permissionGuide_ = makeGuide ? makeGuide(this) : nullptr;
+    if (!permissionGuide_) {
+        permissionGuide_ = new QWidget(this);
+    }
     permissionGuide_->setObjectName("permissionGuide");
     content_ = new QWidget(this);
     pages_->addWidget(content_);

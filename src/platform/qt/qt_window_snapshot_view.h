@@ -34,14 +34,17 @@ class QtWindowSnapshotView final : public QWidget {
     Q_OBJECT
 
   public:
+    // `makeGuide` draws the permission guide shown while a permission is missing (an empty page
+    // without it).
+    using GuideMaker = std::function<QWidget*(QWidget*)>;
     explicit QtWindowSnapshotView(std::shared_ptr<WindowSnapshotView> view,
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, const GuideMaker& makeGuide = {});
     ~QtWindowSnapshotView() override;
 
     // The page maker a main window's "Windows" tab takes: each call makes the page over a screen
     // `makeView` builds.
     static std::function<QWidget*(QWidget*)> pageFactory(
-        std::function<std::shared_ptr<WindowSnapshotView>()> makeView);
+        std::function<std::shared_ptr<WindowSnapshotView>()> makeView, GuideMaker makeGuide = {});
 
     WindowSnapshotView& view() const { return *view_; }
 
@@ -64,7 +67,7 @@ class QtWindowSnapshotView final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void build();
+    void build(const GuideMaker& makeGuide);
     void render(const WindowSnapshotViewState& state);
     void renderDisplays(const WindowSnapshotViewState& state);
     void renderCards(const WindowSnapshotViewState& state);

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "app/window_snapshot_page.h"
+#include "platform/qt/qt_permission_page.h"
 #include "platform/qt/qt_window_snapshot_view.h"
+#include "screens/permission_view.h"
 
 namespace tovalo::qt {
 namespace {
@@ -32,13 +34,29 @@ std::optional<std::string> screenName(const Screens& screens, DisplayID displayI
 }  // namespace
 
 std::function<QWidget*(QWidget*)> windowsPageFactory(const CompositionRoot& root) {
-    return QtWindowSnapshotView::pageFactory([&root] {
-        std::weak_ptr<Screens> screens = root.ports().screens;
-        return makeWindowSnapshotView(root, [screens](DisplayID displayID) {
-            auto strong = screens.lock();
-            return strong ? screenName(*strong, displayID) : std::nullopt;
+    return QtWindowSnapshotView::pageFactory(
+        [&root] {
+            std::weak_ptr<Screens> screens = root.ports().screens;
+            return makeWindowSnapshotView(root, [screens](DisplayID displayID) {
+                auto strong = screens.lock();
+                return strong ? screenName(*strong, displayID) : std::nullopt;
+            });
+        },
+        [&root](QWidget* parent) -> QWidget* {
+            const auto& ports = root.ports();
+            if (!ports.permissions || !ports.translator || !ports.runtime) {
+                return nullptr;
+            }
+            auto view = PermissionView::create(
+                {.permissionManager = std::make_shared<PermissionManager>(ports.permissions),
+                 .translator = ports.translator,
+                 .defaultCenter = ports.defaultCenter,
+                 .analytics = root.analytics(),
+                 .urlOpener = ports.urlOpener,
+                 .makerLinks = ports.makerLinks},
+                *ports.runtime);
+            return makePermissionPage(std::move(view), parent);
         });
-    });
 }
 
 }  // namespace tovalo::qt
