@@ -17,7 +17,6 @@
 #include "app/composition_root.h"
 #include "app/control_commands.h"
 #include "app/feed_update_checker.h"
-#include "app/shortcuts_settings_tab.h"
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
@@ -41,16 +40,17 @@
 #include "platform/linux/xdg_package_installer.h"
 #include "platform/posix/file_preferences_store.h"
 #include "platform/posix/xdg_paths.h"
-#include "platform/qt/qt_about_page.h"
+#include "platform/qt/qt_about_page_factory.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_control_service.h"
 #include "platform/qt/qt_desktop_appearance.h"
+#include "platform/qt/qt_desktop_file_watch.h"
 #include "platform/qt/qt_main_thread_executor.h"
 #include "platform/qt/qt_main_window_host.h"
 #include "platform/qt/qt_palette_binding.h"
 #include "platform/qt/qt_quit_signals.h"
 #include "platform/qt/qt_selection_surfaces.h"
-#include "platform/qt/qt_settings_page.h"
+#include "platform/qt/qt_settings_page_factory.h"
 #include "platform/qt/qt_status_menu.h"
 #include "platform/qt/qt_symbol_lookup.h"
 #include "platform/qt/qt_system_events.h"
@@ -76,9 +76,6 @@
 #include "platform/x11/x11_window_server.h"
 #include "platform/x11/x11_workspace.h"
 #include "platform/x11/x11_workspace_events.h"
-#include "prefs/themed_look_watch.h"
-#include "screens/about_view.h"
-#include "screens/general_settings_view.h"
 
 namespace tovalo {
 namespace {
@@ -185,6 +182,10 @@ int runDesktopProgram(int argc, char** argv) {
         fail(error.description + " (is DISPLAY set? try scripts/demo for a private desktop)");
         return 1;
     }
+
+    // Every managed window of ours names the program's desktop entry, however it was made.
+    qt::QtDesktopFileWatch desktopFileWatch(connection);
+    app.installEventFilter(&desktopFileWatch);
 
     auto mainThread = std::make_shared<qt::QtMainThreadExecutor>();
     auto runtime = DispatchRuntime::makeThreaded(mainThread);
@@ -321,56 +322,9 @@ int runDesktopProgram(int argc, char** argv) {
     auto delegate = root->appDelegate();
     mainWindowHost->setPageFactory(TabBarType::windowSnapshot, qt::windowsPageFactory(*root));
     // Each opening of the main window draws fresh screens; the page widget keeps them.
-    mainWindowHost->setPageFactory(
-        TabBarType::generalSettings,
-        [&ports, rootPtr = root.get(), runtime](QWidget* parent) -> QWidget* {
-            auto view =
-                GeneralSettingsView::create({.preferences = ports.preferences,
-                                             .defaultCenter = ports.defaultCenter,
-                                             .translator = ports.translator,
-                                             .textMetrics = ports.textMetrics,
-                                             .analytics = rootPtr->analytics(),
-                                             .errorReporter = rootPtr->errorReporter(),
-                                             .workspace = ports.workspace,
-                                             .installedApplications = ports.installedApplications,
-                                             .launchAtLogin = ports.launchAtLogin,
-                                             .localizationManager = rootPtr->localization(),
-                                             .appState = rootPtr->appState(),
-                                             .operatingSystem = ports.operatingSystem,
-                                             .permissions = ports.permissions},
-                                            *runtime);
-            std::shared_ptr<ShortcutsSettingsTab> shortcuts;
-            if (rootPtr->shortcutController()) {
-                shortcuts =
-                    ShortcutsSettingsTab::create({.shortcuts = rootPtr->shortcutController(),
-                                                  .permissionManager = view->permissionManager(),
-                                                  .translator = ports.translator,
-                                                  .keyboardLayout = ports.keyboardLayout});
-            }
-            auto* page = new qt::QtSettingsPage(view, shortcuts, ports.translator, parent);
-            auto look = ThemedLookWatch::create(
-                {.store = ports.preferences,
-                 .defaultCenter = ports.defaultCenter,
-                 .runtime = runtime,
-                 .themeManager = rootPtr->themeManager(),
-                 .operatingSystem = ports.operatingSystem},
-                [page](const ThemedLook& chosen) { page->setLook(chosen); });
-            page->holdAlong(look);
-            return page;
-        });
+    mainWindowHost->setPageFactory(TabBarType::generalSettings, qt::settingsPageFactory(*root));
     if (root->updateSettings()) {
-        mainWindowHost->setPageFactory(
-            TabBarType::about, [&ports, rootPtr = root.get()](QWidget* parent) -> QWidget* {
-                auto view = std::make_shared<AboutView>(
-                    AboutView::Dependencies{.bundleInfo = ports.bundleInfo,
-                                            .updates = rootPtr->updateSettings(),
-                                            .translator = ports.translator,
-                                            .analytics = rootPtr->analytics(),
-                                            .urlOpener = ports.urlOpener,
-                                            .makerLinks = ports.makerLinks,
-                                            .defaultCenter = ports.defaultCenter});
-                return new qt::QtAboutPage(view, parent);
-            });
+        mainWindowHost->setPageFactory(TabBarType::about, qt::aboutPageFactory(*root));
     }
     // The widgets (tray menu, picker HUD) paint in the chosen theme; set through the desktop
     // appearance so the palette fallback keeps reading the desktop's own colours.

@@ -29,29 +29,6 @@ class MainWindowDesktopTest : public TovaloDesktopTest {
         return *static_cast<const std::uint32_t*>(xcb_get_property_value(value.get()));
     }
 
-    // The managed windows titled "Tovalo".
-    static std::vector<xcb_window_t> mainWindows() {
-        std::vector<xcb_window_t> found;
-        for (const xcb_window_t window : session_->clientWindows()) {
-            if (titleOf(window) == "Tovalo") {
-                found.push_back(window);
-            }
-        }
-        return found;
-    }
-
-    static xcb_window_t waitForMainWindow() {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        session_->waitUntil(
-            [&] {
-                const auto windows = mainWindows();
-                window = windows.size() == 1 ? windows.front() : xcb_window_t{XCB_WINDOW_NONE};
-                return window != XCB_WINDOW_NONE;
-            },
-            20s);
-        return window;
-    }
-
     bool waitUntilNoMainWindow() {
         return session_->waitUntil([] { return mainWindows().empty(); }, 15s);
     }

@@ -16,21 +16,6 @@ namespace {
 
 class SettingsDesktopTest : public TovaloDesktopTest {
   protected:
-    xcb_window_t waitForMainWindow() {
-        xcb_window_t found = XCB_WINDOW_NONE;
-        session_->waitUntil(
-            [&] {
-                for (const xcb_window_t window : session_->clientWindows()) {
-                    if (titleOf(window) == "Tovalo") {
-                        found = window;
-                    }
-                }
-                return found != XCB_WINDOW_NONE;
-            },
-            20s);
-        return found;
-    }
-
     void clickAt(const Geometry& content, int x0, int y0) {
         session_->run({"xdotool", "mousemove", std::to_string(content.x + x0),
                        std::to_string(content.y + y0), "click", "1"});

@@ -139,6 +139,30 @@ class TovaloDesktopTest : public ::testing::Test {
                            static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
     }
 
+    // The managed windows titled "Tovalo": the main window, or its copies.
+    static std::vector<xcb_window_t> mainWindows() {
+        std::vector<xcb_window_t> found;
+        for (const xcb_window_t window : session_->clientWindows()) {
+            if (titleOf(window) == "Tovalo") {
+                found.push_back(window);
+            }
+        }
+        return found;
+    }
+
+    // The one main window once there is exactly one; none after 20 s.
+    static xcb_window_t waitForMainWindow() {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        session_->waitUntil(
+            [&] {
+                const auto windows = mainWindows();
+                window = windows.size() == 1 ? windows.front() : xcb_window_t{XCB_WINDOW_NONE};
+                return window != XCB_WINDOW_NONE;
+            },
+            20s);
+        return window;
+    }
+
     // The window-manager frame of a client: its ancestor just below the root.
     xcb_window_t frameOf(xcb_window_t client) {
         xcb_window_t window = client;
