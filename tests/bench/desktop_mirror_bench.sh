@@ -8,10 +8,16 @@
 #   - how long the overlay takes to follow a move of its source (10 moves of the 1280x800 window);
 #   - CPU of tovalo while the pinned source does not change at all;
 #   - resident memory of tovalo idle and with four pinned 1920x1080 windows;
+#   - realistic sources that change a small part of themselves per frame (xterm scrolling text,
+#     a clock line redrawn at ~60 fps, an idle prompt with a blinking cursor), each next to
+#     ffmpeg's x11grab of the same window;
 #   - for comparison, the CPU of the other drawing path (frames read into the process).
 # CPU is user+system time from /proc over a fixed wall-clock window, in percent of one core.
 #
 #   tests/bench/desktop_mirror_bench.sh [seconds-per-measurement]   (run by scripts/bench)
+# TOVALO_BENCH_PROGRAM=path measures that tovalo binary instead of this checkout's (to set an
+# older build side by side with a newer one); TOVALO_BENCH_ONLY=partial runs only the partial
+# sources.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-10}
@@ -21,7 +27,8 @@ cmake -S . -B build/bench-desktop -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALO_B
     -DTOVALO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/bench-desktop -j "$(nproc)" --target tovalo tovalo_paint_client \
     tovalo_mirror_probe >/dev/null
-tovalo="$PWD/build/bench-desktop/src/tovalo"
+tovalo="${TOVALO_BENCH_PROGRAM:-$PWD/build/bench-desktop/src/tovalo}"
+only="${TOVALO_BENCH_ONLY:-}"
 painter="$PWD/build/bench-desktop/tests/tovalo_paint_client"
 probe="$PWD/build/bench-desktop/tests/tovalo_mirror_probe"
 
@@ -87,6 +94,60 @@ mirror_source() {
     sleep 2
     read -r t x1 <<<"$(cpu_percents "$tv" "$xvfb")"
 }
+# Sets f and x2: ffmpeg's x11grab at 60 fps of the WxH region $1 at 0,0, and the X server.
+grab_region() {
+    ffmpeg -loglevel quiet -f x11grab -framerate 60 -video_size "$1" -i "$DISPLAY+0,0" \
+        -f null - & ff=$!; pids+=("$ff")
+    sleep 2
+    read -r f x2 <<<"$(cpu_percents "$ff" "$xvfb")"
+    kill "$ff"; wait "$ff" 2>/dev/null || true
+}
+# Pins the source $id (pid $p) whose frame is $1 (WxH at 0,0) and measures it next to ffmpeg's
+# grab of the same region: one line, labelled $2.
+mirror_and_grab() {
+    sleep 1
+    read -r x0 <<<"$(cpu_percents "$xvfb")"
+    "$tovalo" ctl pin "$id" >/dev/null
+    sleep 2
+    read -r t x1 <<<"$(cpu_percents "$tv" "$xvfb")"
+    "$tovalo" ctl unpin-all >/dev/null
+    sleep 1
+    grab_region "$1"
+    awk -v label="$2" -v t="$t" -v xt="$(minus "$x1" "$x0")" -v f="$f" \
+        -v xf="$(minus "$x2" "$x0")" -v x0="$x0" 'BEGIN {
+            mine = t + xt; theirs = f + xf
+            printf "%s: tovalo %.1f%% CPU, X server +%.1f%% for it; ffmpeg x11grab 60 fps %.1f%% CPU,", label, t, xt, f
+            printf " X server +%.1f%% for it (source alone: X server %.1f%%); tovalo/ffmpeg %.2f\n", xf, x0, (theirs > 0 ? mine / theirs : 0)
+        }'
+}
+# Frame size (WxH) of client window $1.
+frame_size() {
+    local frame
+    frame=$(xwininfo -id "$1" -tree | awk '/Parent window id/ {print $4}')
+    [[ "$frame" == "$(xwininfo -root | awk '/Window id/ {print $4}')" ]] && frame="$1"
+    xwininfo -id "$frame" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+# An xterm of about 1280x800 at 0,0 running shell text $1, with extra options after it.
+start_xterm() {
+    local script="$1"; shift
+    xterm -geometry 211x58+0+0 -bg black -fg grey90 +sb "$@" -e sh -c "$script" 2>/dev/null & p=$!
+    pids+=("$p")
+    id=$(window_of "$p")
+}
+partial_sources() {
+    start_xterm 'i=0; while :; do i=$((i+1)); echo "$i the quick brown fox jumps over the lazy dog"; sleep 0.016; done' \
+        -xrm 'XTerm*cursorBlink: false'
+    mirror_and_grab "$(frame_size "$id")" "xterm $(frame_size "$id") scrolling text ~60 lines/s"
+    end_source
+    start_xterm 'while :; do printf "\r%s" "$(date +%T.%N)"; sleep 0.016; done' \
+        -xrm 'XTerm*cursorBlink: false'
+    mirror_and_grab "$(frame_size "$id")" "xterm $(frame_size "$id") clock line redrawn ~60 fps"
+    end_source
+    start_xterm 'printf "$ "; exec sleep 100000' -xrm 'XTerm*cursorBlink: true'
+    mirror_and_grab "$(frame_size "$id")" "xterm $(frame_size "$id") blinking cursor"
+    end_source
+}
+
 end_source() {
     "$tovalo" ctl unpin-all >/dev/null
     kill "$p"; wait "$p" 2>/dev/null || true
@@ -100,15 +161,16 @@ echo "repaint delay: from the latest source repaint before each overlay repaint 
     "the arrival of DAMAGE events at one X client; it includes the overlay's capture pacing and main-thread" \
     "hop, not the display's scan-out"
 
+if [[ "$only" == partial ]]; then
+    partial_sources
+    exit 0
+fi
+
 for size in 1280x800 1920x1080; do
     mirror_source "$size"
     "$tovalo" ctl unpin-all >/dev/null
     sleep 1
-    ffmpeg -loglevel quiet -f x11grab -framerate 60 -video_size "$size" -i "$DISPLAY+0,0" \
-        -f null - & ff=$!; pids+=("$ff")
-    sleep 2
-    read -r f x2 <<<"$(cpu_percents "$ff" "$xvfb")"
-    kill "$ff"; wait "$ff" 2>/dev/null || true
+    grab_region "$size"
     printf '%s changing at ~60 fps: tovalo %s%% CPU, X server +%s%% for it; ffmpeg x11grab 60 fps' \
         "$size" "$t" "$(minus "$x1" "$x0")"
     printf ' %s%% CPU, X server +%s%% for it (X server drawing the source alone: %s%%)\n' \
@@ -135,6 +197,8 @@ for i in 1 2 3; do
 done
 sleep 3
 printf 'four pinned 1920x1080 windows: tovalo %s MB resident\n' "$(rss_mb "$tv")"
+"$tovalo" ctl unpin-all >/dev/null
+partial_sources
 
 # The other drawing path, for comparison: every frame read into the process (MIT-SHM) and drawn
 # by Qt, instead of composited on the server.

@@ -100,6 +100,10 @@ class FrameRecorder final : public SCStreamOutput {
         std::lock_guard lock(mutex_);
         return kept_.empty() ? nullptr : kept_.back();
     }
+    VideoFrameRef firstKept() const {
+        std::lock_guard lock(mutex_);
+        return kept_.empty() ? nullptr : kept_.front();
+    }
     void releaseFrames() {
         std::vector<VideoFrameRef> frames;
         {
@@ -258,18 +262,24 @@ class X11CaptureServiceTest : public ::testing::Test {
                    : xcb_window_t{XCB_NONE};
     }
 
-    // Size of the window-manager frame around `client`.
-    std::pair<std::uint32_t, std::uint32_t> frameSize(xcb_window_t client) {
+    // The window-manager frame around `client` (its ancestor below the root).
+    xcb_window_t frameOf(xcb_window_t client) {
         Connection& connection = session_->connection();
         xcb_window_t window = client;
         for (;;) {
             Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(
                 connection.get(), xcb_query_tree(connection.get(), window), nullptr));
             if (!tree || tree->parent == tree->root) {
-                break;
+                return window;
             }
             window = tree->parent;
         }
+    }
+
+    // Size of the window-manager frame around `client`.
+    std::pair<std::uint32_t, std::uint32_t> frameSize(xcb_window_t client) {
+        Connection& connection = session_->connection();
+        const xcb_window_t window = frameOf(client);
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
             connection.get(), xcb_get_geometry(connection.get(), window), nullptr));
         return geometry ? std::pair<std::uint32_t, std::uint32_t>{geometry->width, geometry->height}
@@ -839,6 +849,61 @@ TEST_F(X11SurfaceCaptureTest, FramesAreTheWindowsPictureOnTheServerAndOutliveRes
     EXPECT_EQ(colourNow(*kept), 0x00cc00u);
     service_.reset();
     EXPECT_EQ(colourNow(*kept), 0x00cc00u);
+}
+
+TEST_F(X11SurfaceCaptureTest, EachFrameSaysWhatChangedSinceTheOneBefore) {
+    Painter& painter = startPainter(0x336699, "240x160");
+    Capture capture = makeCapture(painter);
+    capture.frames->keepFrames(true);
+    ASSERT_EQ(start(*capture.stream), std::nullopt);
+    ASSERT_TRUE(capture.frames->waitForColour(0x336699));
+    settle();
+    const auto initial = std::dynamic_pointer_cast<const SurfaceFrame>(capture.frames->firstKept());
+    ASSERT_TRUE(initial);
+    EXPECT_EQ(initial->changes().since, 0u) << "the first frame of a capture follows none";
+    const auto first = std::dynamic_pointer_cast<const SurfaceFrame>(capture.frames->lastKept());
+
+    // Another client draws a small rectangle into the source window.
+    Connection& connection = session_->connection();
+    const xcb_window_t frameWindow = frameOf(painter.window());
+    Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
+        connection.get(),
+        xcb_translate_coordinates(connection.get(), painter.window(), frameWindow, 0, 0), nullptr));
+    ASSERT_TRUE(offset);
+    const std::size_t before = capture.frames->count();
+    const xcb_gcontext_t gc = xcb_generate_id(connection.get());
+    const std::uint32_t red = 0xff0000;
+    xcb_create_gc(connection.get(), gc, painter.window(), XCB_GC_FOREGROUND, &red);
+    const xcb_rectangle_t drawn{30, 40, 20, 10};
+    xcb_poly_fill_rectangle(connection.get(), painter.window(), gc, 1, &drawn);
+    xcb_free_gc(connection.get(), gc);
+    connection.flush();
+    ASSERT_TRUE(session_->waitUntil(
+        [&] {
+            settle();
+            return capture.frames->count() > before;
+        },
+        kGuard));
+
+    const auto next = std::dynamic_pointer_cast<const SurfaceFrame>(capture.frames->lastKept());
+    ASSERT_TRUE(next);
+    ASSERT_NE(next->id(), 0u);
+    EXPECT_NE(next->id(), first->id());
+    EXPECT_EQ(next->changes().since, first->id());
+    ASSERT_TRUE(next->changes().known);
+    // The areas hold the rectangle, in the pixmap's pixels, and not much more.
+    const PixelArea expected{offset->dst_x + drawn.x, offset->dst_y + drawn.y, drawn.width,
+                             drawn.height};
+    std::int64_t covered = 0;
+    bool holds = false;
+    for (const PixelArea& area : next->changes().areas) {
+        covered += static_cast<std::int64_t>(area.width) * area.height;
+        holds = holds || (area.x <= expected.x && area.y <= expected.y &&
+                          area.x + area.width >= expected.x + expected.width &&
+                          area.y + area.height >= expected.y + expected.height);
+    }
+    EXPECT_TRUE(holds);
+    EXPECT_LT(covered, 4 * expected.width * expected.height);
 }
 
 TEST_F(X11CaptureServiceTest, ShareableContentListsDisplaysAndTheClientWindows) {

@@ -213,6 +213,105 @@ TEST_F(SurfaceCompositorTest, FollowsANewPictureAndLetsTheOldOneGo) {
     EXPECT_FALSE(pixmapExists(secondID));
 }
 
+// Paints `area` of `pixmap` with `colour` on the server, as a source drawing into its window does.
+void paint(xcb_connection_t* x, const NamedPixmap& pixmap, PixelArea area, std::uint32_t colour) {
+    const xcb_gcontext_t gc = xcb_generate_id(x);
+    xcb_create_gc(x, gc, pixmap.id(), XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t rectangle{
+        static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height)};
+    xcb_poly_fill_rectangle(x, pixmap.id(), gc, 1, &rectangle);
+    xcb_free_gc(x, gc);
+    // Drawn before the compositor's connection draws from it.
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+TEST_F(SurfaceCompositorTest, AFollowingFrameIsDrawnOnlyWhereItChanged) {
+    // The source is drawn green, then two areas of it turn blue; the next frame reports only the
+    // first. Only a frame that follows the one shown, placed the same way, may leave the second
+    // as it was: anything else redraws the whole picture.
+    struct Case {
+        const char* name;
+        SurfaceCompositor::Area target;  // of the second draw; the first is one to one
+        std::uint64_t since;             // what the second frame follows (the first is 1)
+        bool known;
+        bool exposed;  // the window lost its contents in between
+        bool unreportedRedrawn;
+    };
+    const SurfaceCompositor::Area oneToOne{0, 0, 100, 100};
+    const Case cases[] = {
+        {"follows the shown frame", oneToOne, 1, true, false, false},
+        {"follows another frame", oneToOne, 7, true, false, true},
+        {"first of its capture", oneToOne, 0, true, false, true},
+        {"changes not known", oneToOne, 1, false, false, true},
+        {"window exposed", oneToOne, 1, true, true, true},
+        {"placed elsewhere", {0, 0, 50, 50}, 1, true, false, true},
+    };
+    // Where the first reported area lands in the second draw's target, and the unreported one.
+    const PixelArea reported{10, 10, 20, 20};
+    const PixelArea unreported{60, 60, 20, 20};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t window = makeWindow(100, 100);
+        SurfaceCompositor compositor(x(), window);
+        ASSERT_TRUE(compositor.isUsable());
+        auto pixmap = makePixmap(100, 100, kGreen, kGreen);
+        const PixelArea area{0, 0, 100, 100};
+        ASSERT_TRUE(compositor.draw(SurfaceFrame(pixmap, area, {}, 1, {0, true, {}}), oneToOne,
+                                    oneToOne, 1.0));
+        ASSERT_EQ(pixelAt(window, 70, 70), kGreen);
+        paint(x(), *pixmap, reported, kBlue);
+        paint(x(), *pixmap, unreported, kBlue);
+        if (c.exposed) {
+            compositor.invalidate();
+        }
+        const SurfaceFrame next(pixmap, area, {}, 2, {c.since, c.known, {reported}});
+        ASSERT_TRUE(compositor.draw(next, c.target, oneToOne, 1.0));
+        const double scale = c.target.width / 100.0;
+        const auto at = [&](int v) { return static_cast<int>(v * scale); };
+        EXPECT_EQ(pixelAt(window, at(20), at(20)), kBlue);
+        EXPECT_EQ(pixelAt(window, at(70), at(70)), c.unreportedRedrawn ? kBlue : kGreen);
+        EXPECT_EQ(pixelAt(window, at(45), at(45)), kGreen);
+    }
+}
+
+TEST_F(SurfaceCompositorTest, ChangedAreasLandWhereTheFramesAreaIsPlaced) {
+    // A 200x100 picture whose frame is its right half, drawn into a 160x160 window one to one
+    // and shrunk; the change sits at 20,20 of the frame (120,20 of the pixmap), and one outside
+    // the frame's area is never drawn.
+    struct Case {
+        const char* name;
+        SurfaceCompositor::Area target;
+    };
+    const Case cases[] = {
+        {"one to one, moved", {30, 30, 100, 100}},
+        {"shrunk", {0, 0, 50, 50}},
+        {"enlarged", {0, 0, 160, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t window = makeWindow(160, 160);
+        SurfaceCompositor compositor(x(), window);
+        ASSERT_TRUE(compositor.isUsable());
+        auto pixmap = makePixmap(200, 100, kRed, kGreen);
+        const PixelArea area{100, 0, 100, 100};
+        const SurfaceCompositor::Area whole{0, 0, 160, 160};
+        ASSERT_TRUE(compositor.draw(SurfaceFrame(pixmap, area, {}, 1, {}), c.target, whole, 1.0));
+        const PixelArea changed{110, 10, 20, 20};
+        paint(x(), *pixmap, changed, kBlue);
+        paint(x(), *pixmap, {0, 0, 100, 100}, kWhite);  // the shadow margin, outside the frame
+        const SurfaceFrame next(pixmap, area, {}, 2, {1, true, {changed, {0, 0, 100, 100}}});
+        ASSERT_TRUE(compositor.draw(next, c.target, whole, 1.0));
+        const double scale = c.target.width / 100.0;
+        const auto at = [&](double v, int origin) { return origin + static_cast<int>(v * scale); };
+        EXPECT_EQ(pixelAt(window, at(20, c.target.x), at(20, c.target.y)), kBlue);
+        // Just outside the change, and the far corner, keep the frame's colour.
+        EXPECT_EQ(pixelAt(window, at(40, c.target.x), at(40, c.target.y)), kGreen);
+        EXPECT_EQ(pixelAt(window, at(99, c.target.x), at(99, c.target.y)), kGreen);
+        EXPECT_EQ(pixelAt(window, at(0, c.target.x), at(0, c.target.y)), kGreen);
+    }
+}
+
 TEST_F(SurfaceCompositorTest, AWindowThatDoesNotExistIsNotUsable) {
     SurfaceCompositor compositor(x(), 0x7ffffff0);
     EXPECT_FALSE(compositor.isUsable());

@@ -28,6 +28,10 @@ bool QtSurfaceView::event(QEvent* event) {
 }
 
 void QtSurfaceView::paintEvent(QPaintEvent* /*event*/) {
+    // Exposed: what the window showed is gone, not just what changed in the source.
+    if (compositor_) {
+        compositor_->invalidate();
+    }
     redraw();
 }
 

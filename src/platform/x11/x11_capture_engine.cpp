@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/composite.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,19 @@ bool hasDamage(Connection& connection) {
     Reply<xcb_damage_query_version_reply_t> reply(xcb_damage_query_version_reply(
         connection.get(), xcb_damage_query_version(connection.get(), 1, 1), nullptr));
     return reply != nullptr;
+}
+
+// Regions (what changed in a window, read back) need XFixes 2; the server refuses XFixes
+// requests from a client that did not ask for a version first.
+bool hasRegions(Connection& connection) {
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection.get(), &xcb_xfixes_id);
+    if (!extension || !extension->present) {
+        return false;
+    }
+    Reply<xcb_xfixes_query_version_reply_t> reply(xcb_xfixes_query_version_reply(
+        connection.get(), xcb_xfixes_query_version(connection.get(), 5, 0), nullptr));
+    return reply && reply->major_version >= 2;
 }
 
 // Memory passed as a descriptor needs MIT-SHM 1.2.
@@ -76,6 +90,7 @@ std::shared_ptr<CaptureEngine> CaptureEngine::start(const std::string& displayNa
         return nullptr;
     }
     const bool shm = hasShmDescriptors(*connection);
+    const bool regions = hasRegions(*connection);
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         if (error) {
@@ -83,8 +98,9 @@ std::shared_ptr<CaptureEngine> CaptureEngine::start(const std::string& displayNa
         }
         return nullptr;
     }
-    std::shared_ptr<CaptureEngine> engine(new CaptureEngine(
-        std::move(connection), std::move(runtime), wakeFd, damage->first_event, shm, delivery));
+    std::shared_ptr<CaptureEngine> engine(
+        new CaptureEngine(std::move(connection), std::move(runtime), wakeFd, damage->first_event,
+                          shm, regions, delivery));
     // The thread keeps the engine alive until it has finished.
     engine->thread_ = std::thread([engine] { engine->run(); });
     return engine;
@@ -92,7 +108,7 @@ std::shared_ptr<CaptureEngine> CaptureEngine::start(const std::string& displayNa
 
 CaptureEngine::CaptureEngine(std::shared_ptr<Connection> connection,
                              std::shared_ptr<DispatchRuntime> runtime, int wakeFd,
-                             std::uint8_t damageEventBase, bool canShareMemory,
+                             std::uint8_t damageEventBase, bool canShareMemory, bool canReadChanges,
                              FrameDelivery delivery)
     : connection_(std::move(connection)),
       windows_(connection_),
@@ -100,6 +116,7 @@ CaptureEngine::CaptureEngine(std::shared_ptr<Connection> connection,
       wakeFd_(wakeFd),
       damageEventBase_(damageEventBase),
       canShareMemory_(canShareMemory),
+      canReadChanges_(canReadChanges),
       delivery_(delivery),
       waitsOnRealClock_(dynamic_cast<const SystemClock*>(&runtime_->clock()) != nullptr) {}
 

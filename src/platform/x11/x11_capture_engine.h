@@ -65,6 +65,10 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     // Client windows as every other part of the backend reads them, on this connection.
     const ClientWindowReader& windows() const { return windows_; }
     bool canShareMemory() const { return canShareMemory_; }
+    // Whether the areas a window changed can be read back (XFixes regions).
+    bool canReadChanges() const { return canReadChanges_; }
+    // A new frame identity, never 0.
+    std::uint64_t nextFrameID() { return ++lastFrameID_; }
     FrameDelivery frameDelivery() const { return delivery_; }
     bool isServiceThread() const;
 
@@ -88,7 +92,7 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
   private:
     CaptureEngine(std::shared_ptr<Connection> connection, std::shared_ptr<DispatchRuntime> runtime,
                   int wakeFd, std::uint8_t damageEventBase, bool canShareMemory,
-                  FrameDelivery delivery);
+                  bool canReadChanges, FrameDelivery delivery);
 
     void run();
     void wake();
@@ -110,6 +114,7 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     const int wakeFd_;
     const std::uint8_t damageEventBase_;
     const bool canShareMemory_;
+    const bool canReadChanges_;
     const FrameDelivery delivery_;
     // The runtime's clock is the system's: the service thread times its own waits.
     const bool waitsOnRealClock_;
@@ -127,6 +132,7 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     std::unordered_map<xcb_damage_damage_t, CaptureTarget*> damageRoutes_;
     std::map<SessionID, std::unique_ptr<CaptureSession>> sessions_;
     SessionID nextSessionID_ = 1;
+    std::uint64_t lastFrameID_ = 0;
     struct LocalTimer {
         CancellationToken token;
         std::function<void()> task;

@@ -3,6 +3,7 @@
 #include <xcb/shm.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/x11/x11_frame_image.h"
 #include "platform/x11/x11_frame_scaler.h"
@@ -110,6 +111,34 @@ void CaptureSession::targetGone(const Error& error) {
     end(error);
 }
 
+void CaptureSession::changesTaken(bool known, const std::vector<PixelArea>& areas) {
+    // Another session's picture of the same window took these changes from the server; this
+    // session's next frame still has to carry them.
+    if (!changes_.known) {
+        return;
+    }
+    if (!known) {
+        changes_.known = false;
+        changes_.areas.clear();
+        return;
+    }
+    changes_.areas.insert(changes_.areas.end(), areas.begin(), areas.end());
+    // A drawer gains nothing from many small areas over one that holds them all.
+    constexpr std::size_t kMostAreas = 16;
+    if (changes_.areas.size() > kMostAreas) {
+        PixelArea bounds = changes_.areas.front();
+        for (const PixelArea& area : changes_.areas) {
+            const std::int32_t right = std::max(bounds.x + bounds.width, area.x + area.width);
+            const std::int32_t bottom = std::max(bounds.y + bounds.height, area.y + area.height);
+            bounds.x = std::min(bounds.x, area.x);
+            bounds.y = std::min(bounds.y, area.y);
+            bounds.width = right - bounds.x;
+            bounds.height = bottom - bounds.y;
+        }
+        changes_.areas.assign(1, bounds);
+    }
+}
+
 void CaptureSession::schedule() {
     // A change while reading is picked up once the read is done.
     if (ended_ || !dirty_ || timerPending_ || capturing_ || !target_->isReadable()) {
@@ -142,8 +171,12 @@ void CaptureSession::captureSurface() {
     target_->takeChanges();
     const TimePoint now = engine_.runtime().now();
     lastFrameAt_ = now;
+    const std::uint64_t id = engine_.nextFrameID();
+    changes_.since = lastSurfaceID_;
+    lastSurfaceID_ = id;
     VideoFrameRef frame =
-        std::make_shared<const SurfaceFrame>(target_->namedPixmap(), target_->visibleArea(), now);
+        std::make_shared<const SurfaceFrame>(target_->namedPixmap(), target_->visibleArea(), now,
+                                             id, std::exchange(changes_, {0, true, {}}));
     if (callbacks_.onFrame) {
         callbacks_.onFrame(frame);
     }

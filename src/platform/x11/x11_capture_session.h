@@ -17,6 +17,7 @@
 #include "platform/x11/x11_capture_engine.h"
 #include "platform/x11/x11_capture_target.h"
 #include "platform/x11/x11_frame_pool.h"
+#include "platform/x11/x11_surface_changes.h"
 
 namespace tovalo::x11 {
 
@@ -52,6 +53,7 @@ class CaptureSession final : public CaptureTarget::Listener {
 
     void targetChanged() override;
     void targetGone(const Error& error) override;
+    void changesTaken(bool known, const std::vector<PixelArea>& areas) override;
 
   private:
     CaptureSession(CaptureEngine& engine, std::shared_ptr<CaptureTarget> target,
@@ -79,6 +81,9 @@ class CaptureSession final : public CaptureTarget::Listener {
     // Thumbnail streams: the server-side shrinking, made on first use.
     std::unique_ptr<ThumbnailScaler> thumbnails_;
     std::optional<TimePoint> lastFrameAt_;
+    // What changed since this session's last server-side frame, and that frame's identity.
+    SurfaceChanges changes_{0, true, {}};
+    std::uint64_t lastSurfaceID_ = 0;
     TaskHandle paceTimer_;
     bool dirty_ = false;
     bool timerPending_ = false;

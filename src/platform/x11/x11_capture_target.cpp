@@ -107,6 +107,10 @@ bool CaptureTarget::attach(Error* error) {
         return fail("Watching the window's changes", protocol);
     }
     engine_.watchDamage(damage_, this);
+    if (engine_.canReadChanges()) {
+        changes_ = xcb_generate_id(connection.get());
+        xcb_xfixes_create_region(connection.get(), changes_, 0, nullptr);
+    }
     renamePixmap();
     return true;
 }
@@ -120,6 +124,10 @@ void CaptureTarget::detach() {
         engine_.unwatchDamage(damage_);
         connection.check(xcb_damage_destroy_checked(connection.get(), damage_));
         damage_ = XCB_NONE;
+    }
+    if (changes_ != XCB_NONE) {
+        xcb_xfixes_destroy_region(connection.get(), changes_);
+        changes_ = XCB_NONE;
     }
     if (redirected_) {
         connection.check(xcb_composite_unredirect_window_checked(connection.get(), frame_,
@@ -140,12 +148,43 @@ void CaptureTarget::detach() {
 }
 
 void CaptureTarget::takeChanges() {
-    if (!damagePending_ || damage_ == XCB_NONE) {
-        return;
+    std::vector<PixelArea> areas;
+    bool known = true;
+    if (damagePending_ && damage_ != XCB_NONE) {
+        damagePending_ = false;
+        xcb_connection_t* connection = engine_.connection().get();
+        // Anything drawn from here on is reported again.
+        xcb_damage_subtract(connection, damage_, XCB_NONE, changes_);
+        known = changes_ != XCB_NONE && readChanges(areas);
     }
-    damagePending_ = false;
-    // Anything drawn from here on is reported again.
-    xcb_damage_subtract(engine_.connection().get(), damage_, XCB_NONE, XCB_NONE);
+    auto listeners = listeners_;
+    for (Listener* listener : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+            listener->changesTaken(known, areas);
+        }
+    }
+}
+
+bool CaptureTarget::readChanges(std::vector<PixelArea>& areas) {
+    // The round trip also means the subtraction is done before any frame made now is drawn,
+    // whichever connection draws it.
+    xcb_connection_t* connection = engine_.connection().get();
+    Reply<xcb_xfixes_fetch_region_reply_t> region(xcb_xfixes_fetch_region_reply(
+        connection, xcb_xfixes_fetch_region(connection, changes_), nullptr));
+    if (!region) {
+        return false;
+    }
+    // Damage is in the window's coordinates, which start inside its border; the pixmap holds
+    // the border too.
+    const auto border = static_cast<std::int32_t>(frameBorder_);
+    const xcb_rectangle_t* rectangles = xcb_xfixes_fetch_region_rectangles(region.get());
+    const int count = xcb_xfixes_fetch_region_rectangles_length(region.get());
+    areas.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        areas.push_back(PixelArea{rectangles[i].x + border, rectangles[i].y + border,
+                                  rectangles[i].width, rectangles[i].height});
+    }
+    return true;
 }
 
 void CaptureTarget::freePixmap() {

@@ -11,6 +11,7 @@
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ class CaptureTarget {
         virtual void targetChanged() = 0;
         // The window is gone for good; told once.
         virtual void targetGone(const Error& error) = 0;
+        // A picture was taken (by any listener): what changed since the one before, in the
+        // pixmap's pixels; `known` false when that could not be read (anything may have).
+        virtual void changesTaken(bool known, const std::vector<PixelArea>& areas) = 0;
     };
 
     // Nullptr with `error` filled when `client` does not exist or cannot be redirected.
@@ -59,7 +63,7 @@ class CaptureTarget {
     xcb_window_t frame() const { return frame_; }
 
     // Called as the picture is taken: changes reported so far are in it; the next one is
-    // reported again.
+    // reported again. Every listener is told what changed (changesTaken).
     void takeChanges();
 
     // An event routed here by the engine.
@@ -76,6 +80,8 @@ class CaptureTarget {
     void freePixmap();
     // Recomputes the visible area; true when it changed.
     bool updateVisibleArea();
+    // Reads the region the damage was subtracted into; false when that failed.
+    bool readChanges(std::vector<PixelArea>& areas);
     void becomeGone(const std::string& reason);
     void notifyChanged();
     // The client's ICCCM state: 0 withdrawn, 1 normal, 3 iconic; nullopt when it has none.
@@ -85,6 +91,8 @@ class CaptureTarget {
     const xcb_window_t client_;
     xcb_window_t frame_ = XCB_NONE;
     xcb_damage_damage_t damage_ = XCB_NONE;
+    // Receives the damage as it is subtracted, to be read back; XCB_NONE without XFixes.
+    xcb_xfixes_region_t changes_ = XCB_NONE;
     xcb_visualid_t frameVisual_ = XCB_NONE;
     std::uint32_t frameBorder_ = 0;
     std::vector<std::uint32_t> frameExtents_;

@@ -53,6 +53,7 @@ bool SurfaceCompositor::useSource(const std::shared_ptr<const NamedPixmap>& pixm
     }
     // Holding the pixmap keeps its id from being freed (and reused) under the picture.
     source_ = pixmap;
+    drawn_ = {};
     transform_ = {};
     filter_.clear();
     if (!pixmap) {
@@ -72,16 +73,24 @@ bool SurfaceCompositor::useSource(const std::shared_ptr<const NamedPixmap>& pixm
 }
 
 void SurfaceCompositor::setTransform(const SurfaceFrame& frame, Area target) {
-    // Scaled, then moved to the frame's area: pixels outside it (a client's shadow) never show.
+    const bool sameSize = static_cast<std::int64_t>(frame.width()) == target.width &&
+                          static_cast<std::int64_t>(frame.height()) == target.height;
+    // At the same size no transform at all: the server then copies blocks of pixels instead of
+    // sampling each one, and the frame's area is reached through the source offset instead.
+    // Otherwise scaled, then moved to the frame's area: pixels outside it (a client's shadow)
+    // never show.
     const double sx = static_cast<double>(frame.width()) / target.width;
     const double sy = static_cast<double>(frame.height()) / target.height;
-    const xcb_render_transform_t transform{
-        fixed(sx), 0, fixed(frame.area().x), 0, fixed(sy), fixed(frame.area().y), 0, 0, fixed(1.0)};
+    const xcb_render_transform_t transform =
+        sameSize ? xcb_render_transform_t{fixed(1.0), 0, 0, 0, fixed(1.0), 0, 0, 0, fixed(1.0)}
+                 : xcb_render_transform_t{fixed(sx), 0,         fixed(frame.area().x),
+                                          0,         fixed(sy), fixed(frame.area().y),
+                                          0,         0,         fixed(1.0)};
     if (std::memcmp(&transform, &transform_, sizeof transform) != 0) {
         xcb_render_set_picture_transform(connection_, sourcePicture_, transform);
         transform_ = transform;
     }
-    // Smooth when shrinking; enlarged pixels stay sharp (and 1:1 is a plain copy).
+    // Smooth when shrinking; enlarged pixels stay sharp.
     const std::string filter = (sx > 1.0 || sy > 1.0) ? "bilinear" : "nearest";
     if (filter != filter_) {
         xcb_render_set_picture_filter(connection_, sourcePicture_,
@@ -89,6 +98,64 @@ void SurfaceCompositor::setTransform(const SurfaceFrame& frame, Area target) {
                                       nullptr);
         filter_ = filter;
     }
+    untransformed_ = sameSize;
+}
+
+void SurfaceCompositor::composite(const SurfaceFrame& frame, Area target, Area part,
+                                  xcb_render_picture_t mask) {
+    // The source coordinates are the part's place in the target, before the transform; without
+    // one they are the pixmap's own.
+    std::int32_t sourceX = part.x - target.x;
+    std::int32_t sourceY = part.y - target.y;
+    if (untransformed_) {
+        sourceX += frame.area().x;
+        sourceY += frame.area().y;
+    }
+    xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, sourcePicture_, mask, windowPicture_,
+                         static_cast<std::int16_t>(sourceX), static_cast<std::int16_t>(sourceY), 0,
+                         0, static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(part.y),
+                         static_cast<std::uint16_t>(std::min(part.width, 0xffff)),
+                         static_cast<std::uint16_t>(std::min(part.height, 0xffff)));
+}
+
+bool SurfaceCompositor::drawChanges(const SurfaceFrame& frame, Area target, Area window,
+                                    double opacity) {
+    const SurfaceChanges& changes = frame.changes();
+    if (drawn_.frame == 0 || changes.since != drawn_.frame || !changes.known ||
+        frame.pixmap() != source_ || frame.area() != drawn_.area || target != drawn_.target ||
+        window != drawn_.window || opacity != drawn_.opacity) {
+        return false;
+    }
+    const PixelArea& area = frame.area();
+    const double sx = static_cast<double>(area.width) / target.width;
+    const double sy = static_cast<double>(area.height) / target.height;
+    // Scaled pixels are sampled from their neighbours too: one more target pixel around.
+    const std::int32_t margin = untransformed_ ? 0 : 1;
+    const xcb_render_picture_t mask = opacityMask(opacity);
+    for (const PixelArea& changed : changes.areas) {
+        // In the frame's area, then in the target.
+        const std::int32_t left = std::max(changed.x, area.x) - area.x;
+        const std::int32_t top = std::max(changed.y, area.y) - area.y;
+        const std::int32_t right =
+            std::min(changed.x + changed.width, area.x + area.width) - area.x;
+        const std::int32_t bottom =
+            std::min(changed.y + changed.height, area.y + area.height) - area.y;
+        if (right <= left || bottom <= top) {
+            continue;
+        }
+        const auto x0 = std::max(static_cast<std::int32_t>(std::floor(left / sx)) - margin, 0);
+        const auto y0 = std::max(static_cast<std::int32_t>(std::floor(top / sy)) - margin, 0);
+        const auto x1 =
+            std::min(static_cast<std::int32_t>(std::ceil(right / sx)) + margin, target.width);
+        const auto y1 =
+            std::min(static_cast<std::int32_t>(std::ceil(bottom / sy)) + margin, target.height);
+        if (x1 > x0 && y1 > y0) {
+            composite(frame, target, Area{target.x + x0, target.y + y0, x1 - x0, y1 - y0}, mask);
+        }
+    }
+    drawn_.frame = frame.id();
+    xcb_flush(connection_);
+    return true;
 }
 
 xcb_render_picture_t SurfaceCompositor::opacityMask(double opacity) {
@@ -146,13 +213,13 @@ bool SurfaceCompositor::draw(const SurfaceFrame& frame, Area target, Area window
         clear(window);
         return false;
     }
+    if (drawChanges(frame, target, window, opacity)) {
+        return true;
+    }
     setTransform(frame, target);
     clearAround(target, window);
-    xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, sourcePicture_, opacityMask(opacity),
-                         windowPicture_, 0, 0, 0, 0, static_cast<std::int16_t>(target.x),
-                         static_cast<std::int16_t>(target.y),
-                         static_cast<std::uint16_t>(std::min(target.width, 0xffff)),
-                         static_cast<std::uint16_t>(std::min(target.height, 0xffff)));
+    composite(frame, target, target, opacityMask(opacity));
+    drawn_ = Drawn{frame.id(), frame.area(), target, window, opacity};
     xcb_flush(connection_);
     return true;
 }
@@ -162,6 +229,7 @@ void SurfaceCompositor::clear(Area window) {
         return;
     }
     clearAround(Area{}, window);
+    drawn_ = {};
     xcb_flush(connection_);
 }
 

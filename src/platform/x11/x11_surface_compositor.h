@@ -3,7 +3,9 @@
 // Draws server-side frames into one window with XRender: the source's named pixmap composited
 // straight into the window, scaled on the server (smooth when shrinking, sharp when enlarging),
 // at an opacity, with the rest of the window cleared to transparent. No pixel passes through
-// this process. Works on any connection to the server (the toolkit's own, so its window requests
+// this process. A frame that follows the one drawn last, placed the same way, is drawn only
+// where it changed; at its own size the picture is copied untransformed (the server's block
+// copy). Works on any connection to the server (the toolkit's own, so its window requests
 // and these drawings stay in order); main thread of that connection's owner only.
 
 #include <xcb/render.h>
@@ -38,11 +40,18 @@ class SurfaceCompositor {
     bool draw(const SurfaceFrame& frame, Area target, Area window, double opacity);
     // Clears `window` to transparent.
     void clear(Area window);
+    // The window's contents were lost (exposed): the next draw draws everything.
+    void invalidate() { drawn_ = {}; }
 
   private:
     bool useSource(const std::shared_ptr<const NamedPixmap>& pixmap);
-    // Maps the target's pixels back to the frame's area of its pixmap.
+    // Maps the target's pixels back to the frame's area of its pixmap; none at the same size.
     void setTransform(const SurfaceFrame& frame, Area target);
+    // Composites the frame's picture into `part` of `target`.
+    void composite(const SurfaceFrame& frame, Area target, Area part, xcb_render_picture_t mask);
+    // Composites only the areas that changed since the frame drawn last; false when that
+    // frame is not the one these changes follow, or it was drawn otherwise.
+    bool drawChanges(const SurfaceFrame& frame, Area target, Area window, double opacity);
     xcb_render_picture_t opacityMask(double opacity);
     void clearAround(Area target, Area window);
 
@@ -55,9 +64,20 @@ class SurfaceCompositor {
     // The transform and filter last set on the source picture, so unchanged ones are not resent.
     xcb_render_transform_t transform_{};
     std::string filter_;
+    bool untransformed_ = false;
 
     xcb_render_picture_t mask_ = XCB_NONE;
     std::uint16_t maskAlpha_ = 0;
+
+    // What the window shows now: the frame drawn last (0: unknown) and how.
+    struct Drawn {
+        std::uint64_t frame = 0;
+        PixelArea area;
+        Area target;
+        Area window;
+        double opacity = 0;
+    };
+    Drawn drawn_;
 };
 
 }  // namespace tovalo::x11

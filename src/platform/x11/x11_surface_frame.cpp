@@ -14,6 +14,14 @@ SurfaceFrame::SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, PixelArea 
                            TimePoint timestamp)
     : pixmap_(std::move(pixmap)), area_(area), timestamp_(timestamp) {}
 
+SurfaceFrame::SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, PixelArea area,
+                           TimePoint timestamp, std::uint64_t id, SurfaceChanges changes)
+    : pixmap_(std::move(pixmap)),
+      area_(area),
+      timestamp_(timestamp),
+      id_(id),
+      changes_(std::move(changes)) {}
+
 const std::uint8_t* SurfaceFrame::data() const {
     std::call_once(readOnce_, [this] {
         xcb_connection_t* connection = pixmap_->connection()->get();

@@ -6,7 +6,9 @@
 // moves the pixels through this process; anyone else gets them read from the server the first
 // time data() is asked for (once, then kept; the picture is the window as it was at that moment,
 // which may be newer than the timestamp). Opaque B, G, R, X bytes like every captured frame.
-// Immutable apart from that one lazy read; any thread.
+// Frames of one capture carry an identity and what changed since the one before (damage), so a
+// drawer that shows the previous frame copies only that. Immutable apart from that one lazy
+// read; any thread.
 
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "capture/video_frame.h"
 #include "platform/x11/x11_named_pixmap.h"
 #include "platform/x11/x11_pixel_area.h"
+#include "platform/x11/x11_surface_changes.h"
 
 namespace tovalo::x11 {
 
@@ -24,6 +27,9 @@ class SurfaceFrame final : public VideoFrame {
     SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, TimePoint timestamp);
     // `area` of the pixmap (within it).
     SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, PixelArea area, TimePoint timestamp);
+    // A frame of a capture: `id` (never 0) is unique among the process's frames.
+    SurfaceFrame(std::shared_ptr<const NamedPixmap> pixmap, PixelArea area, TimePoint timestamp,
+                 std::uint64_t id, SurfaceChanges changes);
 
     std::uint32_t width() const override { return static_cast<std::uint32_t>(area_.width); }
     std::uint32_t height() const override { return static_cast<std::uint32_t>(area_.height); }
@@ -36,11 +42,16 @@ class SurfaceFrame final : public VideoFrame {
     const std::shared_ptr<const NamedPixmap>& pixmap() const { return pixmap_; }
     // Where the frame's picture lies in the pixmap.
     const PixelArea& area() const { return area_; }
+    // 0 for a frame outside any capture (nothing follows it).
+    std::uint64_t id() const { return id_; }
+    const SurfaceChanges& changes() const { return changes_; }
 
   private:
     const std::shared_ptr<const NamedPixmap> pixmap_;
     const PixelArea area_;
     const TimePoint timestamp_;
+    const std::uint64_t id_ = 0;
+    const SurfaceChanges changes_;
     mutable std::once_flag readOnce_;
     mutable std::vector<std::uint8_t> pixels_;
 };
