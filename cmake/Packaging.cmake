@@ -9,6 +9,8 @@
 include(GNUInstallDirs)
 
 set(TOVALO_APP_ID "com.tovalohq.Tovalo")
+# The PNG sizes of the icon (hicolor NxN), rendered from its SVG.
+set(TOVALO_ICON_SIZES 16 24 32 48 64 128 256)
 # The day this version was released: the metainfo's release and the package's changelog.
 set(TOVALO_RELEASE_DATE "2026-12-13")
 set(TOVALO_RELEASE_DATE_RFC2822 "Sun, 13 Dec 2026 00:00:00 +0000")
@@ -16,14 +18,19 @@ set(TOVALO_PACKAGE_MAINTAINER "Tovalo developers <packages@tovalohq.com>"
     CACHE STRING "The Debian package's maintainer, \"Name <mail>\"")
 # The entry starts the program found on PATH; D-Bus activation needs the full path.
 set(TOVALO_DESKTOP_EXEC "tovalo")
-set(TOVALO_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/tovalo")
 
 set(_pkg_src "${PROJECT_SOURCE_DIR}/packaging")
 set(_pkg "${PROJECT_BINARY_DIR}/packaging")
 configure_file(${_pkg_src}/desktop-entry.desktop.in ${_pkg}/${TOVALO_APP_ID}.desktop @ONLY)
 configure_file(${_pkg_src}/metainfo.xml.in ${_pkg}/${TOVALO_APP_ID}.metainfo.xml @ONLY)
-configure_file(${_pkg_src}/dbus-service.service.in ${_pkg}/${TOVALO_APP_ID}.service @ONLY)
 configure_file(${_pkg_src}/changelog.in ${_pkg}/changelog @ONLY)
+
+# The same facts for the package's checks (tests/package, scripts/package).
+string(REPLACE ";" " " _sizes "${TOVALO_ICON_SIZES}")
+file(CONFIGURE OUTPUT ${_pkg}/facts.sh CONTENT "APP_ID=${TOVALO_APP_ID}
+VERSION=${PROJECT_VERSION}
+ICON_SIZES=\"${_sizes}\"
+")
 
 # The identity as the program sees it.
 file(READ ${_pkg}/${TOVALO_APP_ID}.desktop TOVALO_DESKTOP_ENTRY_TEXT)
@@ -45,7 +52,6 @@ target_include_directories(tovalo PRIVATE ${_pkg}/generated)
 add_executable(tovalo_render_icon ${_pkg_src}/render_icon.cpp)
 target_compile_options(tovalo_render_icon PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(tovalo_render_icon PRIVATE Qt6::Svg Qt6::Gui)
-set(TOVALO_ICON_SIZES 16 24 32 48 64 128 256)
 set(_icon_svg "${PROJECT_SOURCE_DIR}/resources/icons/${TOVALO_APP_ID}.svg")
 set(_rendered "")
 foreach(_size IN LISTS TOVALO_ICON_SIZES)
@@ -74,7 +80,19 @@ install(TARGETS tovalo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The translations are built into the program (:/i18n), so nothing of them lies beside it.
 install(FILES ${_pkg}/${TOVALO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_pkg}/${TOVALO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_pkg}/${TOVALO_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+# The activation file names the program by its full path, known only once the install's prefix
+# is (cmake --install --prefix, CPack's /usr): written at install time.
+install(CODE "
+    set(TOVALO_APP_ID \"${TOVALO_APP_ID}\")
+    set(_bindir \"${CMAKE_INSTALL_BINDIR}\")
+    if(NOT IS_ABSOLUTE \"\${_bindir}\")
+        set(_bindir \"\${CMAKE_INSTALL_PREFIX}/\${_bindir}\")
+    endif()
+    set(TOVALO_INSTALLED_PROGRAM \"\${_bindir}/tovalo\")
+    configure_file(\"${_pkg_src}/dbus-service.service.in\" \"${_pkg}/installed/${TOVALO_APP_ID}.service\" @ONLY)
+    file(INSTALL \"${_pkg}/installed/${TOVALO_APP_ID}.service\"
+        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\")
+")
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/${TOVALO_APP_ID}-symbolic.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
