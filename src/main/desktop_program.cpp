@@ -17,6 +17,7 @@
 #include "app/composition_root.h"
 #include "app/control_commands.h"
 #include "app/feed_update_checker.h"
+#include "app_identity.h"
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
 #include "base/notification_center.h"
@@ -80,7 +81,10 @@
 namespace tovalo {
 namespace {
 
-constexpr const char* kIdentifier = "com.tovalohq.tovalo";
+// The application's id names our desktop entry and D-Bus name; windows declaring it are ours.
+constexpr const char* kIdentifier = TOVALO_APP_ID;
+static_assert(std::string_view(TOVALO_APP_ID) == qt::ControlBus::serviceName,
+              "the control interface's bus name is the application's id");
 // The commit the program was built from; "?" where the build could not tell.
 constexpr const char* kBuildNumber = TOVALO_BUILD[0] != '\0' ? TOVALO_BUILD : "?";
 // Quitting normally takes a fraction of a second; a step that hangs is cut short here.
@@ -155,7 +159,7 @@ int runDesktopProgram(int argc, char** argv) {
 
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
     if (sessionBus.isConnected() && sessionBus.interface() != nullptr &&
-        sessionBus.interface()->isServiceRegistered("com.tovalohq.Tovalo")) {
+        sessionBus.interface()->isServiceRegistered(kIdentifier)) {
         std::string error;
         if (qt::QtControlService::requestReopen(sessionBus, &error)) {
             return 0;
@@ -309,7 +313,8 @@ int runDesktopProgram(int argc, char** argv) {
     }
     ports.mainWindowHost = mainWindowHost;
     if (auto executable = XdgAutostart::currentExecutable()) {
-        ports.launchAtLogin = std::make_shared<XdgAutostart>(paths, *executable);
+        ports.launchAtLogin = std::make_shared<XdgAutostart>(
+            paths, *executable, std::string(kIdentifier) + ".desktop", kTovaloDesktopEntryText);
     }
     ports.installedApplications =
         std::make_shared<x11::X11InstalledApplications>(entries->dataDirectories());

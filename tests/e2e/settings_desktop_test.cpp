@@ -59,7 +59,7 @@ TEST_F(SettingsDesktopTest, ChoicesMadeWithThePointerAreStoredAndLaunchAtLoginWr
 
     // Launch at login writes the autostart entry.
     clickAt(*content, 630, 238);
-    const auto entry = session_->home() / ".config" / "autostart" / "tovalo.desktop";
+    const auto entry = session_->home() / ".config" / "autostart" / "com.tovalohq.Tovalo.desktop";
     EXPECT_TRUE(session_->waitUntil([&] { return std::filesystem::exists(entry); }, 10s));
     screenshot("settings-page-changed");
     // Off again: the entry goes.

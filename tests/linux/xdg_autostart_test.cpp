@@ -24,24 +24,75 @@ XdgPaths pathsFor(std::map<std::string, std::string> environment) {
     });
 }
 
+// The installed entry as the package ships it, with an action of its own.
+constexpr const char* kInstalledEntry =
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Tovalo\n"
+    "Comment[zh_CN]=\xe7\xbd\xae\xe9\xa1\xb6\n"
+    "Exec=tovalo\n"
+    "Icon=com.example.Tovalo\n"
+    "Actions=Pick;\n"
+    "\n"
+    "[Desktop Action Pick]\n"
+    "Name=Pick a Window\n"
+    "Exec=tovalo ctl select\n";
+constexpr const char* kEntryName = "com.example.Tovalo.desktop";
+
 class XdgAutostartTest : public ::testing::Test {
   protected:
-    fs::path entry() const { return dir.path() / "config/autostart/tovalo.desktop"; }
+    fs::path entry() const { return dir.path() / "config/autostart" / kEntryName; }
+    fs::path legacyEntry() const { return dir.path() / "config/autostart/tovalo.desktop"; }
 
     TempDir dir;
     XdgAutostart autostart{pathsFor({{"XDG_CONFIG_HOME", dir.file("config")}}),
-                           "/opt/Tovalo Apps/tovalo"};
+                           "/opt/Tovalo Apps/tovalo", kEntryName, kInstalledEntry};
 };
+
+TEST_F(XdgAutostartTest, TheEntryIsTheInstalledOneStartingThisExecutable) {
+    struct Case {
+        const char* what;
+        std::string installed;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"installed entry: only the main group's Exec changes", kInstalledEntry,
+         "[Desktop Entry]\nType=Application\nName=Tovalo\nComment[zh_CN]=\xe7\xbd\xae\xe9\xa1\xb6\n"
+         "Exec=\"/opt/Tovalo Apps/tovalo\"\nIcon=com.example.Tovalo\nActions=Pick;\n\n"
+         "X-GNOME-Autostart-enabled=true\n"
+         "[Desktop Action Pick]\nName=Pick a Window\nExec=tovalo ctl select\n"},
+        {"no Exec and no final newline: one is added",
+         "[Desktop Entry]\nName=Tovalo\nX-GNOME-Autostart-enabled=false",
+         "[Desktop Entry]\nName=Tovalo\nExec=\"/opt/Tovalo Apps/tovalo\"\n"
+         "X-GNOME-Autostart-enabled=true\n"},
+    };
+    for (const auto& c : cases) {
+        const XdgAutostart made(pathsFor({{"XDG_CONFIG_HOME", dir.file("config")}}),
+                                "/opt/Tovalo Apps/tovalo", kEntryName, c.installed);
+        EXPECT_EQ(made.entryText(), c.expected) << c.what;
+    }
+}
+
+TEST_F(XdgAutostartTest, AnEntryOfAnEarlierVersionCountsAndGoesWithTheNewOne) {
+    test_support::writeFile(legacyEntry(), "[Desktop Entry]\nExec=/usr/bin/tovalo\n");
+    EXPECT_TRUE(autostart.isRegistered());
+    EXPECT_EQ(autostart.registerAtLogin(), std::nullopt);
+    EXPECT_EQ(test_support::filesIn(entry().parent_path()), (std::vector<std::string>{kEntryName}))
+        << "two entries would start the program twice";
+
+    test_support::writeFile(legacyEntry(), "[Desktop Entry]\nExec=/usr/bin/tovalo\n");
+    EXPECT_EQ(autostart.unregisterAtLogin(), std::nullopt);
+    EXPECT_FALSE(fs::exists(legacyEntry()));
+    EXPECT_FALSE(autostart.isRegistered());
+}
 
 TEST_F(XdgAutostartTest, RegisteringWritesTheEntryAndUnregisteringRemovesIt) {
     EXPECT_FALSE(autostart.isRegistered());
     EXPECT_EQ(autostart.registerAtLogin(), std::nullopt);
     EXPECT_TRUE(autostart.isRegistered());
     const std::string text = test_support::readFile(entry());
-    EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
-    EXPECT_NE(text.find("\nExec=\"/opt/Tovalo Apps/tovalo\"\n"), std::string::npos) << text;
-    EXPECT_EQ(test_support::filesIn(entry().parent_path()),
-              (std::vector<std::string>{"tovalo.desktop"}))
+    EXPECT_EQ(text, autostart.entryText());
+    EXPECT_EQ(test_support::filesIn(entry().parent_path()), (std::vector<std::string>{kEntryName}))
         << "no temporary left beside it";
 
     EXPECT_EQ(autostart.registerAtLogin(), std::nullopt) << "registering again is fine";
@@ -53,12 +104,10 @@ TEST_F(XdgAutostartTest, RegisteringWritesTheEntryAndUnregisteringRemovesIt) {
 
 TEST_F(XdgAutostartTest, WithoutXdgConfigHomeTheEntryGoesBelowHome) {
     XdgAutostart fromHome(pathsFor({{"HOME", dir.file("home")}, {"XDG_CONFIG_HOME", "relative"}}),
-                          "/usr/bin/tovalo");
+                          "/usr/bin/tovalo", kEntryName, kInstalledEntry);
     EXPECT_EQ(fromHome.registerAtLogin(), std::nullopt);
-    EXPECT_TRUE(fs::exists(dir.path() / "home/.config/autostart/tovalo.desktop"));
-    EXPECT_NE(test_support::readFile(dir.path() / "home/.config/autostart/tovalo.desktop")
-                  .find("\nExec=/usr/bin/tovalo\n"),
-              std::string::npos);
+    const fs::path written = dir.path() / "home/.config/autostart" / kEntryName;
+    EXPECT_NE(test_support::readFile(written).find("\nExec=/usr/bin/tovalo\n"), std::string::npos);
 }
 
 TEST_F(XdgAutostartTest, AFolderThatCannotBeWrittenFailsWithTheReason) {
@@ -105,13 +154,14 @@ TEST_F(XdgAutostartTest, AnEntryThatCannotBeRemovedFailsAndStays) {
 }
 
 TEST_F(XdgAutostartTest, WithoutAnyConfigurationFolderOrOwnPathNothingIsWritten) {
-    XdgAutostart homeless(pathsFor({}), "/usr/bin/tovalo");
+    XdgAutostart homeless(pathsFor({}), "/usr/bin/tovalo", kEntryName, kInstalledEntry);
     // HOME from the password database may still exist; only a truly unknown one fails.
     if (!homeless.entryPath()) {
         EXPECT_TRUE(homeless.registerAtLogin().has_value());
         EXPECT_EQ(homeless.unregisterAtLogin(), std::nullopt);
     }
-    XdgAutostart pathless(pathsFor({{"XDG_CONFIG_HOME", dir.file("config")}}), "tovalo");
+    XdgAutostart pathless(pathsFor({{"XDG_CONFIG_HOME", dir.file("config")}}), "tovalo", kEntryName,
+                          kInstalledEntry);
     const auto error = pathless.registerAtLogin();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, EINVAL);

@@ -20,15 +20,24 @@ Error failure(int code, const std::string& what) {
 
 }  // namespace
 
-XdgAutostart::XdgAutostart(XdgPaths paths, std::string executable)
-    : paths_(std::move(paths)), executable_(std::move(executable)) {}
+XdgAutostart::XdgAutostart(XdgPaths paths, std::string executable, std::string entryName,
+                           std::string installedEntry)
+    : paths_(std::move(paths)),
+      executable_(std::move(executable)),
+      entryName_(std::move(entryName)),
+      installedEntry_(std::move(installedEntry)) {}
 
-std::optional<std::string> XdgAutostart::entryPath() const {
+std::optional<std::string> XdgAutostart::autostartFolder() const {
     auto configHome = paths_.configHome();
     if (!configHome) {
         return std::nullopt;
     }
-    return *configHome + "/autostart/" + kEntryName;
+    return *configHome + "/autostart/";
+}
+
+std::optional<std::string> XdgAutostart::entryPath() const {
+    auto folder = autostartFolder();
+    return folder ? std::optional<std::string>(*folder + entryName_) : std::nullopt;
 }
 
 std::string XdgAutostart::execArgument(const std::string& argument) {
@@ -64,16 +73,41 @@ std::string XdgAutostart::execArgument(const std::string& argument) {
 }
 
 std::string XdgAutostart::entryText() const {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Tovalo\n"
-           "Comment=Keep any window on top\n"
-           "Exec=" +
-           execArgument(executable_) +
-           "\n"
-           "Icon=tovalo\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+    static constexpr std::string_view kEnabled = "X-GNOME-Autostart-enabled=true\n";
+    // Only the main group is changed; an action's group keeps its own Exec.
+    std::string text;
+    bool inMainGroup = false;
+    bool execWritten = false;
+    const auto closeMainGroup = [&] {
+        if (!execWritten) {
+            text += "Exec=" + execArgument(executable_) + "\n";
+            execWritten = true;
+        }
+        text += kEnabled;
+    };
+    std::string_view rest = installedEntry_;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with('[')) {
+            if (inMainGroup) {
+                closeMainGroup();
+            }
+            inMainGroup = line == "[Desktop Entry]";
+        } else if (inMainGroup && line.starts_with("Exec=")) {
+            text += "Exec=" + execArgument(executable_) + "\n";
+            execWritten = true;
+            continue;
+        } else if (inMainGroup && line.starts_with("X-GNOME-Autostart-enabled=")) {
+            continue;
+        }
+        text.append(line).push_back('\n');
+    }
+    if (inMainGroup) {
+        closeMainGroup();
+    }
+    return text;
 }
 
 std::optional<Error> XdgAutostart::registerAtLogin() {
@@ -91,6 +125,7 @@ std::optional<Error> XdgAutostart::registerAtLogin() {
                              {.directoryMode = 0700, .requireDurableRename = false})) {
         return failure(errno, "Cannot write " + *path);
     }
+    ::unlink((*autostartFolder() + kLegacyEntryName).c_str());
     return std::nullopt;
 }
 
@@ -99,15 +134,18 @@ std::optional<Error> XdgAutostart::unregisterAtLogin() {
     if (!path) {
         return std::nullopt;  // nothing can be registered without one
     }
-    if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
-        return failure(errno, "Cannot remove " + *path);
+    for (const std::string& entry : {*path, *autostartFolder() + kLegacyEntryName}) {
+        if (::unlink(entry.c_str()) != 0 && errno != ENOENT) {
+            return failure(errno, "Cannot remove " + entry);
+        }
     }
     return std::nullopt;
 }
 
 bool XdgAutostart::isRegistered() const {
-    const auto path = entryPath();
-    return path && ::access(path->c_str(), F_OK) == 0;
+    const auto folder = autostartFolder();
+    return folder && (::access((*folder + entryName_).c_str(), F_OK) == 0 ||
+                      ::access((*folder + kLegacyEntryName).c_str(), F_OK) == 0);
 }
 
 std::optional<std::string> XdgAutostart::currentExecutable() {

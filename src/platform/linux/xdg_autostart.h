@@ -1,11 +1,12 @@
 #pragma once
 
 // Launch at login on a Linux desktop: an XDG autostart entry, $XDG_CONFIG_HOME/autostart/
-// tovalo.desktop, naming this program's executable. Desktop sessions (GNOME, KDE, Xfce, LXQt,
-// and the autostart helpers of bare window managers) start every such entry at login. The entry
-// is written whole (staged and renamed) and removed on unregistering; a missing entry counts
-// as unregistered. Failures come back as errors of kLaunchAtLoginErrorDomain with the errno as
-// code. Main thread.
+// <application id>.desktop: the installed desktop entry's text with Exec naming this program's
+// executable. Desktop sessions (GNOME, KDE, Xfce, LXQt, and the autostart helpers of bare window
+// managers) start every such entry at login. The entry is written whole (staged and renamed) and
+// removed on unregistering; a missing entry counts as unregistered. Earlier versions named the
+// entry tovalo.desktop: it counts as registered, and is replaced or removed with the entry.
+// Failures come back as errors of kLaunchAtLoginErrorDomain with the errno as code. Main thread.
 
 #include <optional>
 #include <string>
@@ -17,10 +18,12 @@ namespace tovalo {
 
 class XdgAutostart final : public LaunchAtLogin {
   public:
-    static constexpr const char* kEntryName = "tovalo.desktop";
+    static constexpr const char* kLegacyEntryName = "tovalo.desktop";
 
-    // `executable`: the absolute path the entry starts.
-    XdgAutostart(XdgPaths paths, std::string executable);
+    // `executable`: the absolute path the entry starts; `entryName`: the entry's file name
+    // ("<application id>.desktop"); `installedEntry`: the text of the program's desktop entry.
+    XdgAutostart(XdgPaths paths, std::string executable, std::string entryName,
+                 std::string installedEntry);
 
     std::optional<Error> registerAtLogin() override;
     std::optional<Error> unregisterAtLogin() override;
@@ -28,7 +31,7 @@ class XdgAutostart final : public LaunchAtLogin {
 
     // Where the entry lives; nullopt when no configuration folder is known.
     std::optional<std::string> entryPath() const;
-    // The entry's text.
+    // The entry's text: the installed entry with this Exec, enabled for autostart.
     std::string entryText() const;
 
     // `argument` as one Exec argument: bare when it has no reserved character, else in double
@@ -38,8 +41,12 @@ class XdgAutostart final : public LaunchAtLogin {
     static std::optional<std::string> currentExecutable();
 
   private:
+    std::optional<std::string> autostartFolder() const;
+
     const XdgPaths paths_;
     const std::string executable_;
+    const std::string entryName_;
+    const std::string installedEntry_;
 };
 
 }  // namespace tovalo

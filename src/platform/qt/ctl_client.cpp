@@ -126,6 +126,9 @@ Call callInstance(const QDBusConnection& bus, const char* method, const QList<QV
         QString::fromLatin1(ControlBus::serviceName), QString::fromLatin1(ControlBus::objectPath),
         QString::fromLatin1(ControlBus::interfaceName), QString::fromLatin1(method));
     message.setArguments(arguments);
+    // With the package's activation file the bus would start tovalo for any call: `ctl status`
+    // or `ctl quit` must not launch it (nor wait for a launch without a display).
+    message.setAutoStartService(false);
     QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return {reply, CtlExitCode::ok};

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks a built tovalo .deb: its control fields, dependencies computed from the binary (every one
+# a real Debian package, none a development package), exactly the expected files owned by root,
+# and no lintian errors (its warnings are printed).
+# Usage: check_deb.sh PACKAGE.deb FACTS (the build's packaging/facts.sh)
+set -euo pipefail
+deb=$1
+here=$(dirname "$0")
+# shellcheck source=/dev/null
+source "$2"
+source "$here/expected_tree.sh"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == tovalo ]] || fail "package name $(field Package)"
+[[ $(field Version) == "$VERSION" ]] || fail "version $(field Version), not $VERSION"
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "architecture $(field Architecture)"
+[[ $(field Section) == x11 ]] || fail "section $(field Section)"
+[[ -n $(field Maintainer) ]] || fail "no maintainer"
+[[ -n $(field Description) ]] || fail "no description"
+
+depends=$(field Depends)
+echo "Depends: $depends"
+# The libraries the program links, by the packages that hold them on this system.
+for library in libQt6Widgets.so.6 libQt6DBus.so.6 libQt6Svg.so.6 libxcb.so.1 libcurl.so.4 \
+    libicuuc.so.72 libxkbcommon-x11.so.0 libstdc++.so.6 libc.so.6; do
+    owner=$(dpkg -S "*/$library" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    if [[ -z $owner ]]; then
+        fail "no package holds $library here"
+    elif ! grep -Eq "(^|, )$owner( |,|$)" <<<"$depends"; then
+        fail "Depends lacks $owner (for $library)"
+    fi
+done
+# Every name in Depends is a package this system knows (the build linked against them).
+while read -r name; do
+    dpkg-query -W "$name" >/dev/null 2>&1 || fail "Depends names $name, which no package here is"
+    [[ $name != *-dev ]] || fail "Depends names a development package: $name"
+done < <(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:any//; s/^ *//; s/ *$//' | sed '/^$/d')
+
+listing=$(dpkg-deb -c "$deb")
+found=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sed 's|^\./||' | LC_ALL=C sort)
+if ! diff -u <(expected_tree) <(echo "$found"); then
+    fail "the package's files differ from the expected ones (- expected, + found)"
+fi
+if awk '$2 != "root/root"' <<<"$listing" | grep -q .; then
+    fail "files not owned by root: $(awk '$2 != "root/root" {print $6}' <<<"$listing" | head -n3)"
+fi
+
+if ! lintian --fail-on error --no-tag-display-limit "$deb"; then
+    fail "lintian reports errors"
+fi
+[[ $failures -eq 0 ]] || exit 1
+echo "package $(basename "$deb") checked"
