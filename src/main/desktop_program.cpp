@@ -363,6 +363,7 @@ int runDesktopProgram(int argc, char** argv) {
         .bundleInfo = bundleInfo,
         .pinningCommands = root->pinningCommandController(),
         .permissions = ports.permissions,
+        .preferences = store,
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,
