@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "capture/window_list_utilities.h"
+#include "prefs/preferences.h"
 
 namespace tovalo {
 namespace {
@@ -121,15 +122,24 @@ std::vector<WindowID> ControlCommands::pinnedIDs() const {
 
 void ControlCommands::status(StatusCompletion completion) {
     onMainQueue([completion = std::move(completion)](ControlCommands& self) {
-        ControlStatus status{kUnknownVersion, {}};
+        ControlStatus status{kUnknownVersion, {}, {}};
         if (auto value = self.deps_.bundleInfo->infoValue(BundleInfoKey::shortVersion)) {
             if (auto version = value->asString()) {
                 status.version = std::move(*version);
             }
         }
-        for (const auto& [windowID, entry] :
-             self.deps_.pinnedWindowManager->pinnedWindows().get()) {
+        auto& manager = *self.deps_.pinnedWindowManager;
+        const double globalOpacity = self.deps_.preferences
+                                         ? Preferences::overlayOpacity(*self.deps_.preferences)
+                                         : PreferenceDefault::overlayOpacity;
+        for (const auto& [windowID, entry] : manager.pinnedWindows().get()) {
             status.pinnedWindowIDs.push_back(windowID);
+            // An overlay reports its settings once shown; until then there is nothing to say.
+            const auto state = manager.overlayStates().find(windowID);
+            if (state != manager.overlayStates().end()) {
+                status.overlays.push_back({windowID, state->second.opacity.value_or(globalOpacity),
+                                           state->second.activationMode});
+            }
         }
         completion(std::move(status));
     });

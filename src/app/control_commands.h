@@ -23,6 +23,7 @@
 #include "app/pinning_commands.h"
 #include "app/selection_outcome.h"
 #include "base/dispatch_runtime.h"
+#include "base/preferences_store.h"
 #include "capture/filtered_shareable_content.h"
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
@@ -49,6 +50,9 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
         std::shared_ptr<PinningCommands> pinningCommands{};
         // Optional: "toggle-all" is refused without both grants (absent: granted).
         std::shared_ptr<Permissions> permissions{};
+        // Optional: the global overlay opacity that overlays without their own follow (absent:
+        // such overlays report the preference's default).
+        std::shared_ptr<PreferencesStore> preferences{};
     };
 
     enum class PinOutcome {
@@ -101,6 +105,7 @@ class ControlCommands : public std::enable_shared_from_this<ControlCommands> {
     // with notPermitted when a permission is missing (nothing changes then).
     void toggleAll(ToggleAllCompletion completion);
 
+    // The version, the pinned windows, and the settings of each overlay shown so far.
     void status(StatusCompletion completion);
 
     // Runs the window picker through the pinning commands, as the menu does (permission gate,

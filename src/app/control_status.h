@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_overlay_status.h"
 #include "platform/capture_types.h"
 
 namespace tovalo {
@@ -14,6 +15,8 @@ struct ControlStatus {
     std::string version;
     // The pinned windows, in ascending ID order; their count is the number pinned.
     std::vector<WindowID> pinnedWindowIDs;
+    // The pinned windows whose overlay is shown, in ascending ID order, with its settings.
+    std::vector<ControlOverlayStatus> overlays;
 
     friend bool operator==(const ControlStatus&, const ControlStatus&) = default;
 };

@@ -17,6 +17,7 @@
 #include "app/composition_root.h"
 #include "app/control_commands.h"
 #include "app/feed_update_checker.h"
+#include "app/redirect_following_http_client.h"
 #include "app_identity.h"
 #include "base/debug_log.h"
 #include "base/dispatch_runtime.h"
@@ -300,7 +301,9 @@ int runDesktopProgram(int argc, char** argv) {
                 });
             UpdateCheck check({.feedUrl = updateConfig.feedUrl,
                                .currentVersion = TOVALO_VERSION,
-                               .http = std::make_shared<CurlHttpClient>(),
+                               // Feeds and packages may sit behind redirects.
+                               .http = std::make_shared<RedirectFollowingHttpClient>(
+                                   std::make_shared<CurlHttpClient>()),
                                .parser = std::make_shared<LibxmlUpdateFeedParser>(),
                                .verifier = std::make_shared<OpenSslEd25519Verifier>(*verifier),
                                .installer = std::make_shared<XdgPackageInstaller>(
@@ -368,6 +371,7 @@ int runDesktopProgram(int argc, char** argv) {
         .bundleInfo = bundleInfo,
         .pinningCommands = root->pinningCommandController(),
         .permissions = ports.permissions,
+        .preferences = store,
     });
     control = std::make_unique<qt::QtControlService>(
         commands, delegate,

@@ -27,6 +27,9 @@ struct HttpResponse {
     long status = 0;
     std::string body;
     std::string error;
+    // For a redirect (3xx with a Location): the absolute address it points to, resolved against
+    // the request's. Clients never follow redirects themselves.
+    std::string redirectUrl = {};
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     // Worth trying again later: no response, too many requests, or a server-side failure.

@@ -34,6 +34,7 @@ std::shared_ptr<PermissionView> PermissionView::create(Dependencies dependencies
             [weak](const Notification&) {
                 if (auto strong = weak.lock()) {
                     strong->deps_.permissionManager->checkPermissions();
+                    strong->afterCheck();
                 }
             });
     }
@@ -45,6 +46,16 @@ PermissionView::PermissionView(Dependencies dependencies)
 
 void PermissionView::shown() {
     deps_.permissionManager->checkPermissions();
+    afterCheck();
+}
+
+void PermissionView::afterCheck() {
+    const bool granted = deps_.permissionManager->hasBothPermissions();
+    // What the guide stood in for can show now: the windows screen checks again and loads.
+    if (granted && lastCheckFoundMissing_ && deps_.defaultCenter) {
+        deps_.defaultCenter->post(NotificationName::requestSnapshotRefresh);
+    }
+    lastCheckFoundMissing_ = !granted;
 }
 
 void PermissionView::refreshTexts() {
@@ -131,6 +142,7 @@ void PermissionView::itemButtonTapped(const std::string& analyticsKey) {
     } else {
         deps_.permissionManager->openAccessibilitySettings();
     }
+    afterCheck();
 }
 
 void PermissionView::footerLinkTapped(const std::string& linkID) {

@@ -98,12 +98,16 @@ class PermissionView : public std::enable_shared_from_this<PermissionView> {
     explicit PermissionView(Dependencies dependencies);
     void publish();
     PermissionViewState build() const;
+    // After each check: once a check finds both granted where the one before found one missing,
+    // posts "requestSnapshotRefresh" so the windows screen the guide stood in for comes back.
+    void afterCheck();
 
     const Dependencies deps_;
     Published<PermissionViewState> state_;
     std::vector<Subscription> subscriptions_;
     ObserverToken activeObserver_;
     ObserverToken languageObserver_;
+    bool lastCheckFoundMissing_ = false;
 };
 
 }  // namespace tovalo

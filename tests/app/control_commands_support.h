@@ -48,6 +48,7 @@ inline std::shared_ptr<ControlCommands> makeControlCommands(
         .bundleInfo = app.root->ports().bundleInfo,
         .pinningCommands = std::move(pinningCommands),
         .permissions = std::move(permissions),
+        .preferences = app.root->ports().preferences,
     });
 }
 

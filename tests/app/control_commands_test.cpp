@@ -14,6 +14,7 @@
 #include "app/app_harness.h"
 #include "app/control_commands_support.h"
 #include "app/pinning_command_controller.h"
+#include "prefs/preferences.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
 
@@ -294,16 +295,28 @@ TEST_F(ControlCommandsTest, ToggleAllUnpinsAndRestoresAndIsRefusedWithoutPermiss
     EXPECT_EQ(missing.error().code, ControlErrorCode::unavailable);
 }
 
-TEST_F(ControlCommandsTest, StatusReportsTheVersionAndThePinnedWindows) {
+TEST_F(ControlCommandsTest, StatusReportsTheVersionThePinnedWindowsAndTheirOverlaysSettings) {
     const WindowID notes = app.desktop->openWindow(editor, "Notes", Rect{100, 100, 800, 600});
     const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
-    EXPECT_EQ(run<ControlStatus>([&](auto done) { commands->status(done); }),
-              (ControlStatus{"1.0.0", {}}));
+    const auto status = [&] {
+        return run<ControlStatus>([&](auto done) { commands->status(done); });
+    };
+    EXPECT_EQ(status(), (ControlStatus{"1.0.0", {}, {}}));
     ASSERT_TRUE(pin(docs).ok());
+    EXPECT_EQ(status(),
+              (ControlStatus{"1.0.0", {docs}, {{docs, 1.0, OverlayActivationMode::hover}}}));
+
+    // The settings changed now: the next overlay takes the mode, and every overlay without an
+    // opacity of its own follows the global one.
+    auto& store = *app.root->ports().preferences;
+    Preferences::setOverlayActivationMode(store, OverlayActivationMode::click);
+    Preferences::setOverlayOpacity(store, 0.4);
     ASSERT_TRUE(pin(notes).ok());
 
-    EXPECT_EQ(run<ControlStatus>([&](auto done) { commands->status(done); }),
-              (ControlStatus{"1.0.0", {notes, docs}}));
+    EXPECT_EQ(status(), (ControlStatus{"1.0.0",
+                                       {notes, docs},
+                                       {{notes, 0.4, OverlayActivationMode::click},
+                                        {docs, 0.4, OverlayActivationMode::hover}}}));
 }
 
 TEST_F(ControlCommandsTest, CompletionsOfReleasedCommandsAreDropped) {

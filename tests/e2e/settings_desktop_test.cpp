@@ -1,10 +1,13 @@
 // The settings page of the real program on a private desktop: the mode and opacity chosen with
-// the pointer are stored and kept when a window is pinned; launch at login writes the autostart
-// entry and removes it again. Positions are those of the page's fixed 520-wide column in an 800 ×
-// 600 window. A screenshot goes to $TOVALO_E2E_SCREENSHOTS.
+// the pointer are stored, and the overlay of the window pinned next uses them; launch at login
+// writes the autostart entry and removes it again. Positions are those of the page's fixed 520-wide
+// column in an 800 × 600 window. A screenshot goes to $TOVALO_E2E_SCREENSHOTS.
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,17 @@ class SettingsDesktopTest : public TovaloDesktopTest {
     void clickAt(const Geometry& content, int x0, int y0) {
         session_->run({"xdotool", "mousemove", std::to_string(content.x + x0),
                        std::to_string(content.y + y0), "click", "1"});
+    }
+
+    // The stored "overlayOpacity"; absent while none is stored.
+    std::optional<double> storedOpacity() const {
+        const std::string text = preferences();
+        const std::string key = "\"overlayOpacity\":";
+        const auto at = text.find(key);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return std::strtod(text.c_str() + at + key.size(), nullptr);
     }
 
     std::string preferences() const {
@@ -71,7 +85,22 @@ TEST_F(SettingsDesktopTest, ChoicesMadeWithThePointerAreStoredAndLaunchAtLoginWr
     ASSERT_NE(source, XCB_WINDOW_NONE);
     ASSERT_EQ(ctl({"pin", std::to_string(source)}).exitCode, 0);
     EXPECT_TRUE(session_->waitUntil([&] { return !overlays().empty(); }, 15s));
-    EXPECT_NE(preferences().find("\"overlayActivationMode\": \"click\""), std::string::npos);
+    // The overlay itself reports the opacity it draws at and how it takes the pointer (without a
+    // compositing manager the picture cannot be blended, so its pixels cannot tell).
+    const auto stored = storedOpacity();
+    ASSERT_TRUE(stored) << preferences();
+    EXPECT_LT(*stored, 0.95);
+    const std::string expected = "overlay " + std::to_string(source) + ": opacity " +
+                                 std::to_string(std::lround(*stored * 100)) +
+                                 "%, activation click\n";
+    std::string status;
+    EXPECT_TRUE(session_->waitUntil(
+        [&] {
+            status = ctl({"status"}).output;
+            return status.find(expected) != std::string::npos;
+        },
+        10s))
+        << status << "expected: " << expected;
     ctl({"unpin-all"});
 }
 

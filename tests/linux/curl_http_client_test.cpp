@@ -97,6 +97,21 @@ TEST(CurlHttpClientTest, RoundTripsRequestsAndResponsesThroughTheLocalServer) {
     }
 }
 
+// A redirect is not followed; where it leads comes back resolved against the request.
+TEST(CurlHttpClientTest, ARedirectComesBackWithItsResolvedTarget) {
+    LocalHttpServer server;
+    server.enqueueRedirect(302, "/moved/feed.xml");
+    HttpRequest request;
+    request.method = "GET";
+    request.url = server.url("/feed.xml");
+
+    const HttpResponse response = CurlHttpClient().perform(request);
+
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.redirectUrl, server.url("/moved/feed.xml"));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(CurlHttpClientTest, RefusedConnectionIsStatusZeroWithAnError) {
     LocalHttpServer server;
     const std::string url = server.url("/api/1/envelope/");

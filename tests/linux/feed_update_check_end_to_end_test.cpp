@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/redirect_following_http_client.h"
 #include "app/update_check.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/libxml_update_feed_parser.h"
@@ -69,7 +70,9 @@ struct Publisher {
     UpdateCheck check(int openerExit = 0) const {
         return UpdateCheck({.feedUrl = server.url("/feed.xml"),
                             .currentVersion = "1.2.0",
-                            .http = std::make_shared<CurlHttpClient>(),
+                            // Wired as the program wires it.
+                            .http = std::make_shared<RedirectFollowingHttpClient>(
+                                std::make_shared<CurlHttpClient>()),
                             .parser = std::make_shared<LibxmlUpdateFeedParser>(),
                             .verifier = std::make_shared<OpenSslEd25519Verifier>(
                                 *OpenSslEd25519Verifier::fromBase64(key.publicKeyBase64())),
@@ -249,6 +252,49 @@ TEST(FeedUpdateCheckEndToEndTest, AnInstallerThatCannotStartOrANameWithFoldersFa
 
 #ifdef TOVALO_DEFAULT_UPDATE_BUILD
 // The default build names no feed: the program then never asks the network about updates.
+// Feeds and packages are often served through another host: redirects are followed to https
+// addresses only. Over this plain-HTTP server a redirect to http is refused without a second
+// request, and one to https is followed (and then fails at the handshake, as the server speaks
+// no TLS).
+TEST(FeedUpdateCheckEndToEndTest, RedirectsAreFollowedOnlyToHttps) {
+    Publisher publisher;
+    auto& server = publisher.server;
+    const auto https = "https://127.0.0.1:" + std::to_string(server.port()) + "/feed.xml";
+
+    server.enqueueRedirect(302, server.url("/moved.xml"));
+    auto result = publisher.check().check();
+    EXPECT_EQ(result.kind, Kind::failed);
+    EXPECT_EQ(result.failure, UpdateFailure::feedUnreachable);
+    EXPECT_EQ(server.requests().size(), 1u) << "followed a redirect to http";
+
+    RedirectFollowingHttpClient client(std::make_shared<CurlHttpClient>());
+    HttpRequest get;
+    get.method = "GET";
+    get.url = server.url("/feed.xml");
+    get.timeout = seconds(5);
+    server.enqueueRedirect(301, server.url("/moved.xml"));
+    const auto toHttp = client.perform(get);
+    EXPECT_EQ(toHttp.status, 0);
+    EXPECT_NE(toHttp.error.find("non-https"), std::string::npos) << toHttp.error;
+
+    server.enqueueRedirect(307, https);
+    const auto toHttps = client.perform(get);
+    EXPECT_EQ(toHttps.status, 0);
+    EXPECT_EQ(toHttps.error.find("non-https"), std::string::npos) << toHttps.error;
+    EXPECT_FALSE(toHttps.error.empty());
+
+    // A package address that redirects to http is not downloaded.
+    const std::string signature = publisher.key.signBase64(kPackage);
+    server.enqueueResponse(200,
+                           publisher.feed(publisher.item("1.3.0", signature, kPackage.size())));
+    const auto offer = publisher.check().check();
+    ASSERT_EQ(offer.kind, Kind::newVersion);
+    server.enqueueRedirect(302, server.url("/elsewhere.deb"));
+    const std::size_t before = server.requests().size();
+    EXPECT_EQ(publisher.check().install(offer.item), UpdateFailure::downloadFailed);
+    EXPECT_EQ(server.requests().size(), before + 1);
+}
+
 TEST(FeedUpdateCheckEndToEndTest, TheDefaultBuildNamesNoFeed) {
     EXPECT_FALSE(UpdateConfig::builtIn().isEnabled());
 }

@@ -33,6 +33,7 @@
 #include "platform/qt/qt_control_service.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
+#include "prefs/preferences.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -327,6 +328,10 @@ TEST_F(ControlDBusTest, PinUnpinUnpinAllAndStatusDriveTheProgramsPinnedWindows) 
     const WindowID docs = app.desktop->openWindow(browser, "Docs", Rect{50, 50, 900, 700});
     const std::string n = std::to_string(notes);
     const std::string d = std::to_string(docs);
+    // Overlays made now take these settings, and status tells them.
+    Preferences::setOverlayOpacity(*app.root->ports().preferences, 0.45);
+    Preferences::setOverlayActivationMode(*app.root->ports().preferences,
+                                          OverlayActivationMode::click);
 
     auto run = ctl({"pin", n});
     EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
@@ -347,7 +352,9 @@ TEST_F(ControlDBusTest, PinUnpinUnpinAllAndStatusDriveTheProgramsPinnedWindows) 
 
     run = ctl({"status"});
     EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;
-    EXPECT_EQ(run.out, "version: 1.0.0\npinned: 2\npinned ids: " + n + " " + d + "\n");
+    EXPECT_EQ(run.out, "version: 1.0.0\npinned: 2\npinned ids: " + n + " " + d + "\noverlay " + n +
+                           ": opacity 45%, activation click\noverlay " + d +
+                           ": opacity 45%, activation click\n");
 
     run = ctl({"unpin", n});
     EXPECT_EQ(run.code, CtlExitCode::ok) << run.err;

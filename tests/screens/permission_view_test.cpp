@@ -113,6 +113,34 @@ TEST_F(PermissionViewTest, TheButtonReportsItsPermissionAndReadsItAgain) {
     EXPECT_TRUE(opener->opened().empty()) << "there is no settings pane to open on X11";
 }
 
+// The guide stands in for the windows screen; once a check finds everything granted that one
+// found missing, the windows screen is asked to check and load again, by whichever way the
+// check came (the button, coming back to the program), and only on that change.
+TEST_F(PermissionViewTest, AGrantFoundAfterAMissingOneAsksTheWindowsScreenToRefreshOnce) {
+    int refreshes = 0;
+    const auto token = center->addObserver(NotificationName::requestSnapshotRefresh,
+                                           [&](const Notification&) { ++refreshes; });
+    view->shown();
+    EXPECT_EQ(refreshes, 0) << "granted from the start: nothing to bring back";
+
+    permissions->setAccessibilityGranted(false);
+    center->post(SystemNotification::applicationDidBecomeActive);
+    runtime->runUntilIdle();
+    EXPECT_EQ(refreshes, 0);
+    permissions->setAccessibilityGranted(true);
+    view->itemButtonTapped("accessibility");
+    EXPECT_EQ(refreshes, 1);
+    view->shown();
+    EXPECT_EQ(refreshes, 1) << "still granted: no second refresh";
+
+    permissions->setScreenRecordingGranted(false);
+    view->shown();
+    permissions->setScreenRecordingGranted(true);
+    center->post(SystemNotification::applicationDidBecomeActive);
+    runtime->runUntilIdle();
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(PermissionViewTest, AWaylandSessionSaysWhatWorks) {
     view->shown();
     EXPECT_TRUE(state().sessionNote.empty());

@@ -105,12 +105,17 @@ std::string LocalHttpServer::url(std::string_view path) const {
 
 void LocalHttpServer::setDefaultResponse(int status, std::string body) {
     std::lock_guard lock(mutex_);
-    defaultReply_ = Reply{status, std::move(body)};
+    defaultReply_ = Reply{status, std::move(body), {}};
 }
 
 void LocalHttpServer::enqueueResponse(int status, std::string body) {
     std::lock_guard lock(mutex_);
-    queued_.push_back(Reply{status, std::move(body)});
+    queued_.push_back(Reply{status, std::move(body), {}});
+}
+
+void LocalHttpServer::enqueueRedirect(int status, std::string location) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back(Reply{status, std::string(), std::move(location)});
 }
 
 std::vector<RecordedRequest> LocalHttpServer::requests() const {
@@ -150,6 +155,9 @@ void LocalHttpServer::answer(const httplib::Request& request, std::string body,
     }
     requestArrived_.notify_all();
     response.status = reply.status;
+    if (!reply.location.empty()) {
+        response.set_header("Location", reply.location);
+    }
     response.set_content(reply.body, "application/json");
 }
 

@@ -55,6 +55,8 @@ class LocalHttpServer {
     void setDefaultResponse(int status, std::string body = "");
     // One-shot answers, used first, in the order queued.
     void enqueueResponse(int status, std::string body = "");
+    // A one-shot redirect: `status` (301, 302, 307, ...) with `location` as its Location.
+    void enqueueRedirect(int status, std::string location);
 
     std::vector<RecordedRequest> requests() const;
     // Blocks (real time) until at least `count` requests arrived; false on time-out.
@@ -68,6 +70,7 @@ class LocalHttpServer {
     struct Reply {
         int status = 200;
         std::string body;
+        std::string location;  // sent as Location when set
     };
 
     // Records the request and fills in the next reply.
@@ -81,7 +84,7 @@ class LocalHttpServer {
 
     mutable std::mutex mutex_;
     mutable std::condition_variable requestArrived_;
-    Reply defaultReply_{200, "{}"};
+    Reply defaultReply_{200, "{}", {}};
     std::deque<Reply> queued_;
     std::vector<RecordedRequest> requests_;
 };

@@ -184,6 +184,11 @@ HttpResponse performWithCurl(const HttpRequest& request) {
     }
     HttpResponse response;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    // With following off, libcurl still resolves where a redirect would lead.
+    const char* redirect = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) {
+        response.redirectUrl = redirect;
+    }
     response.body = std::move(sink.body);
     return response;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The HttpClient of the Linux build, on libcurl's easy interface. Each call uses its own easy
-// handle, so one client may serve several threads at once. Redirects are not followed, HTTPS
+// handle, so one client may serve several threads at once. Redirects are not followed (a
+// redirect's resolved target comes back in `redirectUrl`; RedirectFollowingHttpClient follows
+// them where that is wanted), HTTPS
 // peers are verified against the system CA bundle, and every failure comes back as status 0 with
 // the reason in `error`; nothing throws. Owned by whoever wires the telemetry clients.
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -36,7 +37,8 @@ constexpr std::string_view kUsage =
     "  unpin-all    unpin every pinned window\n"
     "  toggle-all   unpin every pinned window and remember them; with none pinned, restore\n"
     "               the windows of the last toggle-all (as the tray and the shortcut do)\n"
-    "  status       show the version and the pinned windows\n"
+    "  status       show the version, the pinned windows and each overlay's opacity and\n"
+    "               activation mode\n"
     "  select       open the window picker; exits 0 when a window was pinned, 4 unpinned,\n"
     "               5 cancelled, 6 refused (a selection is already running)\n"
     "  show         show the main window (brought forward when it is open)\n"
@@ -249,11 +251,17 @@ int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
     if (call.failureCode != CtlExitCode::ok) {
         return call.failureCode;
     }
-    if (call.reply.signature() != QStringLiteral("sau")) {
+    if (call.reply.signature() != QStringLiteral("sauauadas")) {
         return unexpectedAnswer(err, call.reply);
     }
     const auto arguments = call.reply.arguments();
     const auto pinned = qdbus_cast<QList<uint>>(arguments.at(1));
+    const auto overlayIDs = qdbus_cast<QList<uint>>(arguments.at(2));
+    const auto opacities = qdbus_cast<QList<double>>(arguments.at(3));
+    const auto modes = qdbus_cast<QStringList>(arguments.at(4));
+    if (opacities.size() != overlayIDs.size() || modes.size() != overlayIDs.size()) {
+        return unexpectedAnswer(err, call.reply);
+    }
     out << "version: " << printable(arguments.at(0).toString()) << "\n";
     out << "pinned: " << pinned.size() << "\n";
     out << "pinned ids:";
@@ -261,6 +269,12 @@ int runStatus(const QDBusConnection& bus, std::ostream& out, std::ostream& err) 
         out << " " << id;
     }
     out << "\n";
+    for (qsizetype i = 0; i < overlayIDs.size(); ++i) {
+        const double opacity =
+            std::isfinite(opacities[i]) ? std::clamp(opacities[i], 0.0, 1.0) : 0.0;
+        out << "overlay " << overlayIDs[i] << ": opacity " << std::lround(opacity * 100)
+            << "%, activation " << printable(modes[i]) << "\n";
+    }
     return CtlExitCode::ok;
 }
 

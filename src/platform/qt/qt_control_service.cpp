@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
+#include <QStringList>
 #include <QVariant>
 #include <mutex>
 #include <utility>
@@ -281,15 +282,29 @@ QString QtControlService::Select(uint& windowID, QString& detail) {
     return {};
 }
 
-QString QtControlService::Status(QList<uint>& pinnedWindowIDs) {
+QString QtControlService::Status(QList<uint>& pinnedWindowIDs, QList<uint>& overlayWindowIDs,
+                                 QList<double>& overlayOpacities, QStringList& overlayModes) {
     pinnedWindowIDs.clear();
+    overlayWindowIDs.clear();
+    overlayOpacities.clear();
+    overlayModes.clear();
     if (refuseWhileQuitting()) {
         return {};
     }
     commands_->status([pending = deferReply()](ControlStatus status) {
-        pending.bus.send(pending.call.createReply(
-            QList<QVariant>{QString::fromStdString(status.version),
-                            QVariant::fromValue(toWire(status.pinnedWindowIDs))}));
+        QList<uint> ids;
+        QList<double> opacities;
+        QStringList modes;
+        for (const auto& overlay : status.overlays) {
+            ids.append(overlay.windowID);
+            opacities.append(overlay.opacity);
+            const auto mode = rawValue(overlay.activationMode);
+            modes.append(QString::fromLatin1(mode.data(), static_cast<qsizetype>(mode.size())));
+        }
+        pending.bus.send(pending.call.createReply(QList<QVariant>{
+            QString::fromStdString(status.version),
+            QVariant::fromValue(toWire(status.pinnedWindowIDs)), QVariant::fromValue(ids),
+            QVariant::fromValue(opacities), QVariant::fromValue(modes)}));
     });
     return {};
 }

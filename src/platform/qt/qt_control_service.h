@@ -109,8 +109,11 @@ class QtControlService final : public QObject, protected QDBusContext {
     // Unpins all and remembers them, or restores the last unpin-all: how many were unpinned,
     // and in `restored` how many were restored (one of the two is 0).
     uint ToggleAll(uint& restored);
-    // The version; `pinnedWindowIDs` the pinned windows in ascending order.
-    QString Status(QList<uint>& pinnedWindowIDs);
+    // The version; `pinnedWindowIDs` the pinned windows in ascending order; then, index by
+    // index, each shown overlay's window, opacity (0 to 1) and activation mode ("hover",
+    // "click", "none").
+    QString Status(QList<uint>& pinnedWindowIDs, QList<uint>& overlayWindowIDs,
+                   QList<double>& overlayOpacities, QStringList& overlayModes);
     // Runs the window picker and answers when it ends: "pinned" or "unpinned" with the window,
     // "cancelled" with the reason ("esc_key"), or "refused" with why no selection started.
     QString Select(uint& windowID, QString& detail);
