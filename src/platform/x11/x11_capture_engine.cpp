@@ -61,11 +61,15 @@ bool hasShmDescriptors(Connection& connection) {
            (reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 2));
 }
 
-// poll()'s time-out for `deadline`, rounded up (waking early would only go round again) and at
-// most a minute (the loop then simply waits again).
-int pollTimeoutUntil(TimePoint deadline, TimePoint now) {
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 60'000));
+// ppoll()'s time-out until `deadline`, to the nanosecond: pacing at 60 fps needs 16.7 ms, and
+// a wait rounded to whole milliseconds would take a frame every 17 ms and skip a source repaint
+// now and then. At most a minute (the loop then simply waits again).
+timespec pollTimeoutUntil(TimePoint deadline, TimePoint now) {
+    const auto wait = std::clamp<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0,
+        std::int64_t{60} * 1'000'000'000);
+    return timespec{static_cast<time_t>(wait / 1'000'000'000),
+                    static_cast<long>(wait % 1'000'000'000)};
 }
 
 }  // namespace
@@ -195,21 +199,21 @@ void CaptureEngine::run() {
         if (runCommands()) {
             continue;
         }
-        int timeout = fireLocalTimers();
+        std::optional<TimePoint> wakeAt = fireLocalTimers();
         // While every stream has just taken a frame, X events (in practice the next damage
         // report) can wait until one may take the next: read then, they cost no wake-up of
         // their own. Commands are still taken at once.
         bool listen = !connectionLost_;
         if (const auto quiet = eventsCanWaitUntil()) {
-            const int quietTimeout = pollTimeoutUntil(*quiet, runtime_->now());
-            timeout = timeout < 0 ? quietTimeout : std::min(timeout, quietTimeout);
+            wakeAt = wakeAt ? std::min(*wakeAt, *quiet) : *quiet;
             listen = false;
         }
         // Requests sent without waiting for a reply (damage subtracts) leave now.
         connection_->flush();
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xcbFd, POLLIN, 0}};
         const nfds_t count = listen ? 2 : 1;
-        if (poll(fds, count, timeout) < 0 && errno != EINTR) {
+        const timespec timeout = wakeAt ? pollTimeoutUntil(*wakeAt, runtime_->now()) : timespec{};
+        if (ppoll(fds, count, wakeAt ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
             break;
         }
         if ((fds[0].revents & POLLIN) != 0) {
@@ -416,15 +420,14 @@ std::optional<TimePoint> CaptureEngine::eventsCanWaitUntil() const {
     return earliest;
 }
 
-int CaptureEngine::fireLocalTimers() {
+std::optional<TimePoint> CaptureEngine::fireLocalTimers() {
     for (;;) {
         if (localTimers_.empty()) {
-            return -1;
+            return std::nullopt;
         }
         auto first = localTimers_.begin();
-        const TimePoint now = runtime_->now();
-        if (first->first > now) {
-            return pollTimeoutUntil(first->first, now);
+        if (first->first > runtime_->now()) {
+            return first->first;
         }
         LocalTimer timer = std::move(first->second);
         localTimers_.erase(first);

@@ -101,9 +101,9 @@ class CaptureEngine : public std::enable_shared_from_this<CaptureEngine> {
     void dispatchEvents();
     void dispatch(const xcb_generic_event_t* event);
     void endEverything(const std::string& reason);
-    // Runs the service thread's own timers that are due; the milliseconds until the next one
-    // (-1: none).
-    int fireLocalTimers();
+    // Runs the service thread's own timers that are due; when the next one is due (none: no
+    // timer).
+    std::optional<TimePoint> fireLocalTimers();
     // On real time, until when no session could take a frame (so X events may wait); nullopt
     // when one could now.
     std::optional<TimePoint> eventsCanWaitUntil() const;
