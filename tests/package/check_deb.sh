@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built tovalo .deb: its control fields, dependencies computed from the binary (every one
 # a real Debian package, none a development package), exactly the expected files owned by root,
-# and no lintian errors (its warnings are printed).
+# valid and agreeing with each other as in the installed tree, and no lintian errors (its
+# warnings are printed).
 # Usage: check_deb.sh PACKAGE.deb FACTS (the build's packaging/facts.sh)
 set -euo pipefail
 deb=$1
@@ -47,6 +48,16 @@ fi
 if awk '$2 != "root/root"' <<<"$listing" | grep -q .; then
     fail "files not owned by root: $(awk '$2 != "root/root" {print $6}' <<<"$listing" | head -n3)"
 fi
+
+# The unpacked files as the installed tree's check sees them.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+desktop-file-validate "$unpacked/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$APP_ID.metainfo.xml" >/dev/null ||
+    fail "metainfo"
+# shellcheck disable=SC2086  # the sizes are separate arguments
+python3 "$here/check_installed_files.py" "$unpacked" "$APP_ID" $ICON_SIZES || fail "unpacked files"
 
 if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
     fail "lintian reports errors"
