@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <chrono>
 #include <csignal>
@@ -58,6 +59,7 @@
 #include "platform/qt/qt_system_events.h"
 #include "platform/qt/qt_text_metrics.h"
 #include "platform/qt/qt_translator.h"
+#include "platform/qt/qt_tray_icon.h"
 #include "platform/qt/qt_update_presenter.h"
 #include "platform/qt/qt_url_opener.h"
 #include "platform/qt/qt_video_layer.h"
@@ -138,6 +140,8 @@ int runDesktopProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tovalo");
     QGuiApplication::setDesktopFileName(kIdentifier);
+    // Window managers draw it in title bars and switchers: the installed icon, else ours built in.
+    QApplication::setWindowIcon(QIcon::fromTheme(kIdentifier, qt::programIcon()));
     QApplication::setApplicationVersion(TOVALO_VERSION);
     // The program lives in the tray and in its overlays; closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);

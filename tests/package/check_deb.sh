@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built tovalo .deb: its control fields, dependencies computed from the binary (every one
 # a real Debian package, none a development package), exactly the expected files owned by root,
-# and no lintian errors (its warnings are printed).
+# valid and agreeing with each other as in the installed tree, and no lintian errors (its
+# warnings are printed).
 # Usage: check_deb.sh PACKAGE.deb FACTS (the build's packaging/facts.sh)
 set -euo pipefail
 deb=$1
@@ -22,21 +23,22 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 depends=$(field Depends)
 echo "Depends: $depends"
+names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:any//; s/^ *//; s/ *$//' | sed '/^$/d')
+# Every name in Depends is a package this system knows (the build linked against them).
+while read -r name; do
+    dpkg-query -W "$name" >/dev/null 2>&1 || fail "Depends names $name, which no package here is"
+    [[ $name != *-dev ]] || fail "Depends names a development package: $name"
+done <<<"$names"
 # The libraries the program links, by the packages that hold them on this system.
 for library in libQt6Widgets.so.6 libQt6DBus.so.6 libQt6Svg.so.6 libxcb.so.1 libcurl.so.4 \
     libicuuc.so.72 libxkbcommon-x11.so.0 libstdc++.so.6 libc.so.6; do
     owner=$(dpkg -S "*/$library" 2>/dev/null | head -n1 | cut -d: -f1) || true
     if [[ -z $owner ]]; then
         fail "no package holds $library here"
-    elif ! grep -Eq "(^|, )$owner( |,|$)" <<<"$depends"; then
+    elif ! grep -Fqx "$owner" <<<"$names"; then
         fail "Depends lacks $owner (for $library)"
     fi
 done
-# Every name in Depends is a package this system knows (the build linked against them).
-while read -r name; do
-    dpkg-query -W "$name" >/dev/null 2>&1 || fail "Depends names $name, which no package here is"
-    [[ $name != *-dev ]] || fail "Depends names a development package: $name"
-done < <(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:any//; s/^ *//; s/ *$//' | sed '/^$/d')
 
 listing=$(dpkg-deb -c "$deb")
 found=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sed 's|^\./||' | LC_ALL=C sort)
@@ -47,7 +49,17 @@ if awk '$2 != "root/root"' <<<"$listing" | grep -q .; then
     fail "files not owned by root: $(awk '$2 != "root/root" {print $6}' <<<"$listing" | head -n3)"
 fi
 
-if ! lintian --fail-on error --no-tag-display-limit "$deb"; then
+# The unpacked files as the installed tree's check sees them.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+desktop-file-validate "$unpacked/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$APP_ID.metainfo.xml" >/dev/null ||
+    fail "metainfo"
+# shellcheck disable=SC2086  # the sizes are separate arguments
+python3 "$here/check_installed_files.py" "$unpacked" "$APP_ID" $ICON_SIZES || fail "unpacked files"
+
+if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
     fail "lintian reports errors"
 fi
 [[ $failures -eq 0 ]] || exit 1

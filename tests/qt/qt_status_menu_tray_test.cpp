@@ -222,11 +222,22 @@ TEST_F(QtStatusMenuTest, StatusItemPictures) {
     ASSERT_FALSE(own.isNull());
     EXPECT_GT(own.pixelColor(8, 32).blue(), 200) << "the blue square";
 
-    // A theme without our symbol falls back to the program's icon.
+    // In the tray the program shows its symbolic icon: a grey pin on a transparent ground,
+    // built in, so it exists whatever theme is installed.
+    const QImage symbolic = programSymbolicIcon().pixmap(QSize(64, 64)).toImage();
+    ASSERT_FALSE(symbolic.isNull());
+    EXPECT_EQ(symbolic.pixelColor(2, 2).alpha(), 0);
+    EXPECT_EQ(symbolic.pixelColor(32, 8).alpha(), 255) << "the pin's head";
+    EXPECT_EQ(symbolic.pixelColor(32, 8).red(), symbolic.pixelColor(32, 8).blue()) << "grey";
+    // A theme without the named symbol, and the program's-icon kind, both show it.
     StatusItemImage symbol;
     symbol.kind = StatusItemImage::Kind::symbol;
     symbol.symbolName = "rectangle.on.rectangle.dashed";
-    EXPECT_EQ(trayIconFor(symbol).pixmap(QSize(64, 64)).toImage(), own);
+    StatusItemImage application;
+    application.kind = StatusItemImage::Kind::applicationIcon;
+    for (const auto& image : {symbol, application}) {
+        EXPECT_EQ(trayIconFor(image).pixmap(QSize(64, 64)).toImage(), symbolic);
+    }
 
     // The drawn fallback: white strokes of the two rectangles on a transparent ground.
     const QImage drawn = drawnStatusIcon(1.0).pixmap(QSize(18, 18)).toImage();

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_tray_icon.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -11,6 +12,15 @@ namespace tovalo::qt {
 
 QIcon programIcon() {
     return QIcon(QStringLiteral(":/icons/tovalo.png"));
+}
+
+QIcon programSymbolicIcon() {
+    const QIcon builtIn(QStringLiteral(":/icons/tray-symbolic.svg"));
+    const QString desktopFileName = QGuiApplication::desktopFileName();
+    if (desktopFileName.isEmpty()) {
+        return builtIn;
+    }
+    return QIcon::fromTheme(desktopFileName + QStringLiteral("-symbolic"), builtIn);
 }
 
 QIcon drawnStatusIcon(double devicePixelRatio) {
@@ -37,14 +47,14 @@ QIcon trayIconFor(const StatusItemImage& image) {
     switch (image.kind) {
         case StatusItemImage::Kind::symbol: {
             const QIcon themed = QIcon::fromTheme(QString::fromStdString(image.symbolName));
-            return themed.isNull() ? programIcon() : themed;
+            return themed.isNull() ? programSymbolicIcon() : themed;
         }
         case StatusItemImage::Kind::applicationIcon:
-            return programIcon();
+            return programSymbolicIcon();
         case StatusItemImage::Kind::drawn:
             return drawnStatusIcon();
     }
-    return programIcon();
+    return programSymbolicIcon();
 }
 
 }  // namespace tovalo::qt
