@@ -1,0 +1,77 @@
+# Fuzz targets for every parser of outside input: tests/fuzz/<name>_fuzz.cpp, each defining
+# LLVMFuzzerTestOneInput, with seed inputs in tests/fuzz/corpus/<name>/. Built two ways:
+# - TOVALO_BUILD_FUZZERS=ON (clang): only the fuzz targets, with libFuzzer and the address and
+#   undefined-behaviour sanitizers, over the core layers and the few backend files that parse
+#   (no Qt, no X connection). ./scripts/fuzz builds and runs them.
+# - With the tests (any compiler): each target as <name>_replay (tests/fuzz/fuzz_replay_main.cpp),
+#   and a test fuzz.<name> that runs it over its corpus plus a fixed set of seeded mutations.
+
+set(TOVALO_FUZZ_TARGETS
+    rect_string json_value preferences_document error_report_spool analytics_journal
+    crash_record desktop_entry telemetry_config shortcut update_feed x11_property
+    control_command_line control_bus)
+# Mutated inputs each replay test runs after its corpus: a few seconds per target under the
+# sanitizers.
+set(TOVALO_FUZZ_REPLAY_MUTATIONS 3000 CACHE STRING "Mutations each fuzz replay test runs")
+# The control target starts the whole program on the simulated desktop for every input.
+set(_fuzz_mutations_control_bus 200)
+
+set(_fuzz_dir "${PROJECT_SOURCE_DIR}/tests/fuzz")
+
+if(TOVALO_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TOVALO_BUILD_FUZZERS needs clang (libFuzzer): configure with "
+                            "-DCMAKE_CXX_COMPILER=clang++-14, as scripts/fuzz does")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    # The core layers only: src/CMakeLists.txt stops before the desktop backends.
+    add_subdirectory(src)
+
+    # The backends' parsers, without the rest of their libraries (HTTP, X connection, Qt).
+    find_package(LibXml2 REQUIRED)
+    set(_backend "${PROJECT_SOURCE_DIR}/src/platform")
+    add_library(tovalo_fuzz_backend_parsers STATIC
+        ${_backend}/linux/analytics_json.cpp
+        ${_backend}/linux/crash_record.cpp
+        ${_backend}/linux/error_report_envelope_json.cpp
+        ${_backend}/linux/error_report_event.cpp
+        ${_backend}/linux/libxml_update_feed_parser.cpp
+        ${_backend}/linux/telemetry_config.cpp
+        ${_backend}/x11/x11_compound_text.cpp
+        ${_backend}/x11/x11_desktop_entry_index.cpp
+        ${_backend}/x11/x11_text_property.cpp
+        ${_backend}/x11/x11_window_property_values.cpp)
+    target_include_directories(tovalo_fuzz_backend_parsers PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    # No deployment's endpoints: the built-in layer is empty, as in a default build.
+    set_source_files_properties(${_backend}/linux/telemetry_config.cpp PROPERTIES
+        COMPILE_DEFINITIONS "TOVALO_BUILT_IN_ERROR_REPORTING_DSN=\"\";TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT=\"\";TOVALO_BUILT_IN_ANALYTICS_TOKEN=\"\";TOVALO_BUILT_IN_ANALYTICS_SERVER_URL=\"\"")
+    target_link_libraries(tovalo_fuzz_backend_parsers PUBLIC tovalo_telemetry tovalo_posix
+        PRIVATE LibXml2::LibXml2 nlohmann_json::nlohmann_json)
+    set(_fuzz_libraries tovalo_fuzz_backend_parsers tovalo_app tovalo_sim)
+    set(_fuzz_suffix _fuzz)
+else()
+    set(_fuzz_libraries tovalo_linux tovalo_x11 tovalo_app tovalo_sim)
+    set(_fuzz_suffix _replay)
+endif()
+
+foreach(_name IN LISTS TOVALO_FUZZ_TARGETS)
+    set(_target ${_name}${_fuzz_suffix})
+    if(TOVALO_BUILD_FUZZERS)
+        add_executable(${_target} ${_fuzz_dir}/${_name}_fuzz.cpp)
+        target_link_options(${_target} PRIVATE -fsanitize=fuzzer)
+    else()
+        add_executable(${_target} ${_fuzz_dir}/${_name}_fuzz.cpp ${_fuzz_dir}/fuzz_replay_main.cpp)
+        set(_mutations ${TOVALO_FUZZ_REPLAY_MUTATIONS})
+        if(DEFINED _fuzz_mutations_${_name})
+            set(_mutations ${_fuzz_mutations_${_name}})
+        endif()
+        add_test(NAME fuzz.${_name}
+            COMMAND ${_target} --mutations=${_mutations} ${_fuzz_dir}/corpus/${_name})
+        set_tests_properties(fuzz.${_name} PROPERTIES LABELS "unit;fuzz")
+    endif()
+    # tests/ for the scenario harness the control target drives the program with.
+    target_include_directories(${_target} PRIVATE ${_fuzz_dir} "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${_target} PRIVATE ${_fuzz_libraries} tovalo_options)
+endforeach()
