@@ -29,27 +29,33 @@ if(TOVALO_BUILD_FUZZERS)
     # The core layers only: src/CMakeLists.txt stops before the desktop backends.
     add_subdirectory(src)
 
-    # The backends' parsers, without the rest of their libraries (HTTP, X connection, Qt).
+    # The parsers, without the rest of their libraries (HTTP, X connection, Qt, the program's
+    # logic): every target but the control one needs only these and the layers below.
     find_package(LibXml2 REQUIRED)
-    set(_backend "${PROJECT_SOURCE_DIR}/src/platform")
-    add_library(tovalo_fuzz_backend_parsers STATIC
-        ${_backend}/linux/analytics_json.cpp
-        ${_backend}/linux/crash_record.cpp
-        ${_backend}/linux/error_report_envelope_json.cpp
-        ${_backend}/linux/error_report_event.cpp
-        ${_backend}/linux/libxml_update_feed_parser.cpp
-        ${_backend}/linux/telemetry_config.cpp
-        ${_backend}/x11/x11_compound_text.cpp
-        ${_backend}/x11/x11_desktop_entry_index.cpp
-        ${_backend}/x11/x11_text_property.cpp
-        ${_backend}/x11/x11_window_property_values.cpp)
-    target_include_directories(tovalo_fuzz_backend_parsers PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    set(_src "${PROJECT_SOURCE_DIR}/src")
+    add_library(tovalo_fuzz_parsers STATIC EXCLUDE_FROM_ALL
+        ${_src}/app/control_command_line.cpp
+        ${_src}/app/stored_shortcut.cpp
+        ${_src}/app/version_order.cpp
+        ${_src}/platform/linux/analytics_json.cpp
+        ${_src}/platform/linux/crash_record.cpp
+        ${_src}/platform/linux/error_report_envelope_json.cpp
+        ${_src}/platform/linux/error_report_event.cpp
+        ${_src}/platform/linux/libxml_update_feed_parser.cpp
+        ${_src}/platform/linux/telemetry_config.cpp
+        ${_src}/platform/x11/x11_compound_text.cpp
+        ${_src}/platform/x11/x11_desktop_entry_index.cpp
+        ${_src}/platform/x11/x11_text_property.cpp
+        ${_src}/platform/x11/x11_window_property_values.cpp)
+    target_include_directories(tovalo_fuzz_parsers PUBLIC "${_src}")
     # No deployment's endpoints: the built-in layer is empty, as in a default build.
-    set_source_files_properties(${_backend}/linux/telemetry_config.cpp PROPERTIES
+    set_source_files_properties(${_src}/platform/linux/telemetry_config.cpp PROPERTIES
         COMPILE_DEFINITIONS "TOVALO_BUILT_IN_ERROR_REPORTING_DSN=\"\";TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT=\"\";TOVALO_BUILT_IN_ANALYTICS_TOKEN=\"\";TOVALO_BUILT_IN_ANALYTICS_SERVER_URL=\"\"")
-    target_link_libraries(tovalo_fuzz_backend_parsers PUBLIC tovalo_telemetry tovalo_posix
-        PRIVATE LibXml2::LibXml2 nlohmann_json::nlohmann_json)
-    set(_fuzz_libraries tovalo_fuzz_backend_parsers tovalo_app tovalo_sim)
+    target_link_libraries(tovalo_fuzz_parsers PUBLIC tovalo_telemetry tovalo_posix
+        PRIVATE LibXml2::LibXml2 nlohmann_json::nlohmann_json tovalo_options)
+    set(_fuzz_libraries tovalo_fuzz_parsers)
+    # The control commands run on the whole program over the simulated desktop.
+    set(_fuzz_libraries_control_bus tovalo_app tovalo_sim)
     set(_fuzz_suffix _fuzz)
 else()
     set(_fuzz_libraries tovalo_linux tovalo_x11 tovalo_app tovalo_sim)
@@ -73,5 +79,9 @@ foreach(_name IN LISTS TOVALO_FUZZ_TARGETS)
     endif()
     # tests/ for the scenario harness the control target drives the program with.
     target_include_directories(${_target} PRIVATE ${_fuzz_dir} "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${_target} PRIVATE ${_fuzz_libraries} tovalo_options)
+    set(_libraries ${_fuzz_libraries})
+    if(TOVALO_BUILD_FUZZERS AND DEFINED _fuzz_libraries_${_name})
+        set(_libraries ${_fuzz_libraries_${_name}})
+    endif()
+    target_link_libraries(${_target} PRIVATE ${_libraries} tovalo_options)
 endforeach()

@@ -9,17 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace tovalo::fuzz {
 
-inline void check(bool holds, const char* property,
-                  std::source_location where = std::source_location::current()) {
+// `property` says what broke; the stack trace (libFuzzer's, or a debugger's) says where.
+inline void check(bool holds, const char* property) {
     if (!holds) {
-        std::fprintf(stderr, "%s:%u: property broken: %s\n", where.file_name(),
-                     static_cast<unsigned>(where.line()), property);
+        std::fprintf(stderr, "property broken: %s\n", property);
         std::abort();
     }
 }
