@@ -1,8 +1,8 @@
 # Fuzz targets for every parser of outside input: tests/fuzz/<name>_fuzz.cpp, each defining
 # LLVMFuzzerTestOneInput, with seed inputs in tests/fuzz/corpus/<name>/. Built two ways:
 # - TOVALO_BUILD_FUZZERS=ON (clang): only the fuzz targets, with libFuzzer and the address and
-#   undefined-behaviour sanitizers, over the core layers and the few backend files that parse
-#   (no Qt, no X connection). ./scripts/fuzz builds and runs them.
+#   undefined-behaviour sanitizers, over the lowest layers and the files that parse (no Qt, no X
+#   connection). ./scripts/fuzz builds and runs them.
 # - With the tests (any compiler): each target as <name>_replay (tests/fuzz/fuzz_replay_main.cpp),
 #   and a test fuzz.<name> that runs it over its corpus plus a fixed set of seeded mutations.
 
@@ -30,7 +30,11 @@ if(TOVALO_BUILD_FUZZERS)
     add_subdirectory(src)
 
     # The parsers, without the rest of their libraries (HTTP, X connection, Qt, the program's
-    # logic): every target but the control one needs only these and the layers below.
+    # logic): the targets need only these and the layers below. clang 14 has no
+    # std::source_location with GCC's library, which the telemetry and capture layers use, so the
+    # telemetry files the targets need are taken one by one and the control target, which needs
+    # the whole program, is replayed by the test build only.
+    list(REMOVE_ITEM TOVALO_FUZZ_TARGETS control_bus)
     find_package(LibXml2 REQUIRED)
     set(_src "${PROJECT_SOURCE_DIR}/src")
     add_library(tovalo_fuzz_parsers STATIC EXCLUDE_FROM_ALL
@@ -46,20 +50,30 @@ if(TOVALO_BUILD_FUZZERS)
         ${_src}/platform/x11/x11_compound_text.cpp
         ${_src}/platform/x11/x11_desktop_entry_index.cpp
         ${_src}/platform/x11/x11_text_property.cpp
-        ${_src}/platform/x11/x11_window_property_values.cpp)
+        ${_src}/platform/x11/x11_window_property_values.cpp
+        ${_src}/telemetry/analytics_event_queue.cpp
+        ${_src}/telemetry/analytics_record_queue.cpp
+        ${_src}/telemetry/error_report_sanitizer.cpp
+        ${_src}/telemetry/error_report_spool.cpp
+        ${_src}/telemetry/exit_flush.cpp
+        ${_src}/telemetry/reporting_dsn.cpp)
     target_include_directories(tovalo_fuzz_parsers PUBLIC "${_src}")
     # No deployment's endpoints: the built-in layer is empty, as in a default build.
     set_source_files_properties(${_src}/platform/linux/telemetry_config.cpp PROPERTIES
         COMPILE_DEFINITIONS "TOVALO_BUILT_IN_ERROR_REPORTING_DSN=\"\";TOVALO_BUILT_IN_ERROR_REPORTING_ENDPOINT=\"\";TOVALO_BUILT_IN_ANALYTICS_TOKEN=\"\";TOVALO_BUILT_IN_ANALYTICS_SERVER_URL=\"\"")
-    target_link_libraries(tovalo_fuzz_parsers PUBLIC tovalo_telemetry tovalo_posix
+    target_link_libraries(tovalo_fuzz_parsers PUBLIC tovalo_ports tovalo_posix
         PRIVATE LibXml2::LibXml2 nlohmann_json::nlohmann_json tovalo_options)
     set(_fuzz_libraries tovalo_fuzz_parsers)
-    # The control commands run on the whole program over the simulated desktop.
-    set(_fuzz_libraries_control_bus tovalo_app tovalo_sim)
     set(_fuzz_suffix _fuzz)
 else()
     set(_fuzz_libraries tovalo_linux tovalo_x11 tovalo_app tovalo_sim)
     set(_fuzz_suffix _replay)
+endif()
+
+if(NOT TOVALO_BUILD_FUZZERS)
+    # Compiled once for all the replay programs.
+    add_library(tovalo_fuzz_replay_main OBJECT ${_fuzz_dir}/fuzz_replay_main.cpp)
+    target_link_libraries(tovalo_fuzz_replay_main PRIVATE tovalo_options)
 endif()
 
 foreach(_name IN LISTS TOVALO_FUZZ_TARGETS)
@@ -68,7 +82,8 @@ foreach(_name IN LISTS TOVALO_FUZZ_TARGETS)
         add_executable(${_target} ${_fuzz_dir}/${_name}_fuzz.cpp)
         target_link_options(${_target} PRIVATE -fsanitize=fuzzer)
     else()
-        add_executable(${_target} ${_fuzz_dir}/${_name}_fuzz.cpp ${_fuzz_dir}/fuzz_replay_main.cpp)
+        add_executable(${_target} ${_fuzz_dir}/${_name}_fuzz.cpp
+            $<TARGET_OBJECTS:tovalo_fuzz_replay_main>)
         set(_mutations ${TOVALO_FUZZ_REPLAY_MUTATIONS})
         if(DEFINED _fuzz_mutations_${_name})
             set(_mutations ${_fuzz_mutations_${_name}})
@@ -79,9 +94,5 @@ foreach(_name IN LISTS TOVALO_FUZZ_TARGETS)
     endif()
     # tests/ for the scenario harness the control target drives the program with.
     target_include_directories(${_target} PRIVATE ${_fuzz_dir} "${PROJECT_SOURCE_DIR}/tests")
-    set(_libraries ${_fuzz_libraries})
-    if(TOVALO_BUILD_FUZZERS AND DEFINED _fuzz_libraries_${_name})
-        set(_libraries ${_fuzz_libraries_${_name}})
-    endif()
-    target_link_libraries(${_target} PRIVATE ${_libraries} tovalo_options)
+    target_link_libraries(${_target} PRIVATE ${_fuzz_libraries} tovalo_options)
 endforeach()
