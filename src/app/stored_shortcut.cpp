@@ -27,6 +27,10 @@ std::optional<KeyCode> parseKeyCode(std::string_view token) {
         return std::nullopt;
     }
     token.remove_prefix(1);
+    // One spelling per key: "#071" is not "#71", so a stored value is the form format writes.
+    if (token.front() == '0') {
+        return std::nullopt;
+    }
     KeyCode keyCode = 0;
     auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), keyCode);
     if (error != std::errc() || end != token.data() + token.size() || keyCode < kMinimumKeyCode ||

@@ -2,10 +2,10 @@
 
 // How a recorded global shortcut is kept in the preferences: one string per shortcut name under
 // "globalShortcut.<name>", the modifier names in a fixed order and the key's X11 keycode, joined
-// by "+": "control+shift+#71" (Control-Shift-F5), "#67" (F1 alone). Modifier names: "shift",
+// by "+": "shift+control+#71" (Control-Shift-F5), "#67" (F1 alone). Modifier names: "shift",
 // "control", "alt", "super", each at most once, in that order. Keycodes are 8 to 255. Anything
-// else (another type, unknown names, repeats, a missing or out-of-range key, spaces) reads as no
-// shortcut, so a damaged value never grabs a key.
+// else (another type, unknown names, repeats, a missing or out-of-range key, leading zeros,
+// spaces) reads as no shortcut, so a damaged value never grabs a key.
 
 #include <optional>
 #include <string>

@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view kPrefix = "report-";
 constexpr std::string_view kSuffix = ".json";
 constexpr std::size_t kSequenceDigits = 20;
+// Sequences count up from 1 and never come near this. A name beyond it was not written by the
+// spool; taken as a report, it would make the next sequence wrap around to before the oldest,
+// so that a new report became the first to be dropped.
+constexpr std::uint64_t kMaxSequence = 1'000'000'000'000'000'000;
 // A report is staged as ".report.tmp-<size>-XXXXXX": the size tells a whole one from a cut one.
 constexpr std::string_view kTempPrefix = ".report.tmp-";
 // How often a name taken by another process is skipped before giving up on the disk.
@@ -37,6 +41,9 @@ std::optional<std::uint64_t> sequenceOf(std::string_view name) {
             return std::nullopt;
         }
         sequence = sequence * 10 + static_cast<std::uint64_t>(c - '0');
+        if (sequence > kMaxSequence) {
+            return std::nullopt;
+        }
     }
     return sequence;
 }

@@ -42,6 +42,9 @@ TEST(StoredShortcutTest, ParsesItsOwnFormAndReadsAnythingElseAsNoShortcut) {
         {"#99999999999999999999", std::nullopt},
         {"#-5", std::nullopt},
         {"#38x", std::nullopt},
+        // Found by fuzzing: leading zeros read as the key, so "#071" was kept in place of "#71".
+        {"#071", std::nullopt},
+        {"#0038", std::nullopt},
         {"# 38", std::nullopt},
         {"38", std::nullopt},
         {"shift+shift+#38", std::nullopt},

@@ -107,6 +107,36 @@ TEST(CrashRecordTest, WithoutAUsableContextTheCurrentRunsScopeIsUsed) {
     }
 }
 
+// Found by fuzzing: a time beyond what the clock holds overflowed when converted, and user data
+// nested deep enough (a damaged 1 MiB record can hold 500 000 levels) recursed the next start out
+// of its stack. Both are damage: the time and the data are left out, the report still made.
+TEST(CrashRecordTest, DamagedTimeAndUserDataAreLeftOut) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto record = CrashRecord::parse(
+        "tovalo-crash-record 1\nsignal 11\ntime 99999999999999999\ncontext "
+        "{\"release\":\"tovalo@1.0\",\"user\":{\"id\":\"u\",\"data\":{\"a\":" +
+        deep + "}}}\n");
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->time);
+    ErrorReportEvent defaults;
+    defaults.timestamp = WallTime(std::chrono::seconds(1767225600));
+
+    const ErrorReportEvent event = crashReportEvent(*record, defaults);
+
+    EXPECT_EQ(event.timestamp, defaults.timestamp);
+    EXPECT_EQ(event.release, "tovalo@1.0");
+    ASSERT_TRUE(event.user);
+    EXPECT_EQ(event.user->userId, "u");
+    EXPECT_TRUE(event.user->data.empty());
+    // The clock holds times up to April 2262, in milliseconds 9223372036854.
+    const auto latest =
+        CrashRecord::parse("tovalo-crash-record 1\nsignal 11\ntime 9223372036854\n");
+    ASSERT_TRUE(latest && latest->time);
+    EXPECT_EQ(formatUtcIso8601(*latest->time), "2262-04-11T23:47:16.854Z");
+    EXPECT_FALSE(
+        CrashRecord::parse("tovalo-crash-record 1\nsignal 11\ntime 9223372036855\n")->time);
+}
+
 TEST(CrashRecordTest, ContextLineIsOneLineOfBoundedJson) {
     ReportUser user{
         "dev\n1", std::string("a@b.c"), std::nullopt, {{"long", std::string(20000, 'x')}}};

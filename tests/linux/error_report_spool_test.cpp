@@ -93,6 +93,24 @@ TEST_F(ErrorReportSpoolTest, RemovesLeftoversThatCannotBeReportsWhenFirstUsed) {
 // A process killed while writing a report leaves its temporary file, cut anywhere or whole (it
 // died after syncing it but before giving it its name). The next start keeps a whole one as a
 // report, drops a cut one and touches nothing that was stored before.
+// Found by fuzzing: a file named with the largest sequence made the next one wrap around to 0,
+// so a new report sorted before the old ones and was the first dropped (add() still said it was
+// stored). Names beyond any sequence the spool writes are not its reports.
+TEST_F(ErrorReportSpoolTest, ANameBeyondAnySequenceItWritesIsNotTakenForAReport) {
+    for (const char* name :
+         {"report-18446744073709551615.json", "report-99999999999999999999.json"}) {
+        TempDir temp;
+        const auto folder = temp.path() / "error-reports";
+        writeFile(folder / "report-00000000000000000001.json", "old");
+        writeFile(folder / name, "not ours");
+        ErrorReportSpool spool(spoolFolder(folder.string()), {2, 1000, 100});
+
+        EXPECT_TRUE(spool.add("new")) << name;
+
+        EXPECT_EQ(contents(spool), (std::vector<std::string>{"old", "new"})) << name;
+    }
+}
+
 TEST_F(ErrorReportSpoolTest, AReportCutShortIsDroppedAndAWholeOneKept) {
     const std::string report = R"({"event_id":"0123456789abcdef","message":"cut"})";
     const std::string temporary = ".report.tmp-" + std::to_string(report.size()) + "-Ab12Cd";

@@ -5,12 +5,20 @@
 
 #include "base/hex.h"
 #include "platform/linux/error_report_event.h"
+#include "platform/posix/value_json.h"
 
 namespace tovalo {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// User data is a flat map of facts; anything much deeper is damage.
+constexpr int kMaxUserDataNesting = 16;
+// The latest time the wall clock holds (it counts nanoseconds: April 2262). A later one is
+// damage, and converting it would overflow.
+constexpr auto kMaxTimeMillis = static_cast<std::uint64_t>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(WallTime::duration::max()).count());
 
 // Splits off the first line of `text` (without its line break).
 std::string_view takeLine(std::string_view& text) {
@@ -36,37 +44,6 @@ std::optional<std::uint64_t> parseNumber(std::string_view text, int base) {
         value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
     return value;
-}
-
-Value toValue(const Json& json) {
-    switch (json.type()) {
-        case Json::value_t::boolean:
-            return json.get<bool>();
-        case Json::value_t::number_integer:
-            return json.get<std::int64_t>();
-        case Json::value_t::number_unsigned:
-            return json.get<std::uint64_t>();
-        case Json::value_t::number_float:
-            return json.get<double>();
-        case Json::value_t::string:
-            return json.get<std::string>();
-        case Json::value_t::array: {
-            ValueList list;
-            for (const auto& item : json) {
-                list.push_back(toValue(item));
-            }
-            return list;
-        }
-        case Json::value_t::object: {
-            ValueMap map;
-            for (const auto& [key, item] : json.items()) {
-                map.emplace(key, toValue(item));
-            }
-            return map;
-        }
-        default:
-            return Value();
-    }
 }
 
 std::optional<std::string> stringField(const Json& object, const char* key) {
@@ -95,8 +72,9 @@ void applyContext(const std::string& line, ErrorReportEvent& event) {
         parsed.email = stringField(*user, "email");
         parsed.username = stringField(*user, "username");
         if (const auto data = user->find("data"); data != user->end() && data->is_object()) {
-            const Value value = toValue(*data);
-            if (const auto* map = value.asMap()) {
+            // Bounded: a damaged record must not recurse the next start out of its stack.
+            const auto value = valueFromJson(*data, kMaxUserDataNesting);
+            if (const auto* map = value ? value->asMap() : nullptr) {
                 parsed.data = *map;
             }
         }
@@ -150,7 +128,7 @@ std::optional<CrashRecord> CrashRecord::parse(std::string_view text) {
         } else if (key == "address") {
             record.faultAddress = parseNumber(value, 16).value_or(0);
         } else if (key == "time") {
-            if (const auto millis = parseNumber(value, 10)) {
+            if (const auto millis = parseNumber(value, 10); millis && *millis <= kMaxTimeMillis) {
                 record.time = WallTime(std::chrono::duration_cast<WallTime::duration>(
                     std::chrono::milliseconds(static_cast<std::int64_t>(*millis))));
             }

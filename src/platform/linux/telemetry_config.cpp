@@ -83,17 +83,9 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return std::move(result.contents);
 }
 
-void overlayFile(TelemetryConfig& config, const std::string& configDir) {
-    if (configDir.empty()) {
-        return;
-    }
-    std::optional<std::string> text =
-        readSmallFile(configDir + "/" + std::string(TelemetryConfig::kFileName));
-    if (!text) {
-        return;
-    }
+void overlayFileText(TelemetryConfig& config, std::string_view text) {
     const nlohmann::json document =
-        nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+        nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) {
         return;  // corrupt JSON parses as "discarded", which is not an object either
     }
@@ -134,10 +126,21 @@ TelemetryConfig TelemetryConfig::builtIn() {
 }
 
 TelemetryConfig TelemetryConfig::load(const std::string& configDir, const EnvironmentLookup& env) {
+    std::optional<std::string> text;
+    if (!configDir.empty()) {
+        text = readSmallFile(configDir + "/" + std::string(kFileName));
+    }
+    return fromFileText(text, env);
+}
+
+TelemetryConfig TelemetryConfig::fromFileText(const std::optional<std::string>& fileText,
+                                              const EnvironmentLookup& env) {
     TelemetryConfig config = builtIn();
     // A configuration problem must never stop the program; the built-in layer stands instead.
     try {
-        overlayFile(config, configDir);
+        if (fileText) {
+            overlayFileText(config, *fileText);
+        }
     } catch (...) {
     }
     try {

@@ -40,6 +40,9 @@ struct TelemetryConfig {
     // TOVALO_ERROR_REPORTING_DSN, TOVALO_ERROR_REPORTING_ENDPOINT, TOVALO_ANALYTICS_TOKEN and
     // TOVALO_ANALYTICS_SERVER_URL. Reads a file: call it off the main thread or at start-up.
     static TelemetryConfig load(const std::string& configDir, const EnvironmentLookup& env);
+    // The same with the file's text already read (nullopt: there is no file).
+    static TelemetryConfig fromFileText(const std::optional<std::string>& fileText,
+                                        const EnvironmentLookup& env);
 
     // The endpoint the error-reporting client posts envelopes to; empty without a DSN.
     std::string errorReportingEndpoint() const;

@@ -12,7 +12,6 @@
 #include <QList>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/control_command_line.h"
 #include "base/terminal_text.h"
 #include "base/utf8.h"
 #include "platform/qt/qt_control_service.h"
@@ -68,26 +68,6 @@ int noSessionBus(std::ostream& err, const QDBusConnection& bus) {
 int usageError(std::ostream& err, const std::string& problem) {
     err << "tovalo ctl: " << terminalSafeText(problem) << "\n" << kUsage;
     return CtlExitCode::usage;
-}
-
-// Decimal, or hexadecimal after "0x"; no sign, nothing around it, within 32 bits.
-std::optional<std::uint32_t> parseWindowID(const std::string& text) {
-    std::string_view digits = text;
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    const auto* end = digits.data() + digits.size();
-    const auto [last, ec] = std::from_chars(digits.data(), end, value, base);
-    if (ec != std::errc() || last != end) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // What the instance sent, as it may be printed: titles and names are chosen by other programs.
@@ -364,35 +344,21 @@ int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int runCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const QDBusConnection& bus) {
-    if (args.empty()) {
-        return usageError(err, "missing command");
+    const ControlCommandLine line = parseControlCommandLine(args);
+    if (!line.problem.empty()) {
+        return usageError(err, line.problem);
     }
-    const std::string& command = args.front();
-    if (command == "help" || command == "--help" || command == "-h") {
+    const std::string& command = line.command;
+    if (command == "help") {
         out << kUsage;
         return CtlExitCode::ok;
     }
-    const bool takesID = command == "pin" || command == "unpin";
-    const bool takesNothing = command == "list" || command == "unpin-all" ||
-                              command == "toggle-all" || command == "status" || command == "quit" ||
-                              command == "select" || command == "show";
-    if (!takesID && !takesNothing) {
-        return usageError(err, "unknown command \"" + command + "\"");
-    }
-    const std::size_t expected = takesID ? 2 : 1;
-    if (args.size() < expected) {
-        return usageError(err, command + " needs a window ID");
-    }
-    if (args.size() > expected) {
-        return usageError(err, "too many arguments for " + command);
-    }
     registerControlBusTypes();
-    if (takesID) {
-        const auto id = parseWindowID(args[1]);
-        if (!id) {
-            return usageError(err, "\"" + args[1] + "\" is not a window ID");
-        }
-        return command == "pin" ? runPin(bus, *id, out, err) : runUnpin(bus, *id, out, err);
+    if (command == "pin") {
+        return runPin(bus, line.windowID, out, err);
+    }
+    if (command == "unpin") {
+        return runUnpin(bus, line.windowID, out, err);
     }
     if (command == "list") {
         return runList(bus, out, err);

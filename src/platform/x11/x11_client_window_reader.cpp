@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/x11/x11_text_property.h"
+#include "platform/x11/x11_window_property_values.h"
 
 namespace tovalo::x11 {
 
@@ -138,19 +139,7 @@ std::optional<Rect> ClientWindowReader::frameBounds(
 
 Rect ClientWindowReader::insetByFrameExtents(const Rect& frame,
                                              const std::vector<std::uint32_t>& extents) {
-    if (extents.size() != 4) {
-        return frame;
-    }
-    // left, right, top, bottom: the client draws its own shadow there.
-    const double left = extents[0];
-    const double right = extents[1];
-    const double top = extents[2];
-    const double bottom = extents[3];
-    if (left + right >= frame.size.width || top + bottom >= frame.size.height) {
-        return frame;
-    }
-    return Rect(frame.origin.x + left, frame.origin.y + top, frame.size.width - left - right,
-                frame.size.height - top - bottom);
+    return x11::insetByFrameExtents(frame, extents);
 }
 
 TextEncoding ClientWindowReader::encodingOf(xcb_atom_t type) const {
@@ -277,14 +266,10 @@ std::optional<ClientWindowInfo> ClientWindowReader::read(xcb_window_t window) co
     if (!wmState.empty()) {
         info.wmState = wmState.front();
     }
-    // The instance and the class, each ending in a NUL.
-    if (auto instance = text(wmClass)) {
-        info.wmClassInstance = std::move(*instance);
-        const std::string_view both = bytesOf(wmClass);
-        if (const auto split = both.find('\0'); split != std::string_view::npos) {
-            info.wmClassClass =
-                decodeTextProperty(both.substr(split + 1), encodingOf(wmClass->type));
-        }
+    if (wmClass && wmClass->format == 8) {
+        auto decoded = decodeWindowClass(bytesOf(wmClass), encodingOf(wmClass->type));
+        info.wmClassInstance = std::move(decoded.instance);
+        info.wmClassClass = std::move(decoded.windowClass);
     }
     info.gtkApplicationID = text(gtkID).value_or("");
     info.kdeDesktopFile = text(kde).value_or("");
@@ -315,30 +300,7 @@ std::optional<ClientWindowReader::Icon> ClientWindowReader::icon(xcb_window_t wi
     // Icons can be large: up to 4 MB of pixels.
     auto reply = takeProperty(c, requestProperty(c, window, connection_->atom("_NET_WM_ICON"),
                                                  XCB_ATOM_CARDINAL, 1024 * 1024));
-    const auto values = numbersOf(reply);
-    std::optional<Icon> best;
-    std::size_t at = 0;
-    while (at + 2 <= values.size()) {
-        const std::uint32_t width = values[at];
-        const std::uint32_t height = values[at + 1];
-        const std::size_t count = static_cast<std::size_t>(width) * height;
-        if (width == 0 || height == 0 || count > values.size() - at - 2) {
-            break;
-        }
-        const bool fits = width <= maxSide && height <= maxSide;
-        const bool better = !best || (fits && (best->width > maxSide || width > best->width)) ||
-                            (!fits && best->width > maxSide && width < best->width);
-        if (better) {
-            Icon candidate;
-            candidate.width = width;
-            candidate.height = height;
-            const auto first = values.begin() + static_cast<std::ptrdiff_t>(at + 2);
-            candidate.argb.assign(first, first + static_cast<std::ptrdiff_t>(count));
-            best = std::move(candidate);
-        }
-        at += 2 + count;
-    }
-    return best;
+    return chooseWindowIcon(numbersOf(reply), maxSide);
 }
 
 }  // namespace tovalo::x11

@@ -20,6 +20,7 @@
 #include "platform/capture_types.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_text_property.h"
+#include "platform/x11/x11_window_property_values.h"
 
 namespace tovalo::x11 {
 
@@ -89,11 +90,7 @@ class ClientWindowReader {
                                                         xcb_atom_t type = XCB_ATOM_ANY) const;
     // _NET_WM_ICON: the largest image not above `maxSide` pixels (else the smallest), as
     // width, height and non-premultiplied ARGB pixels; nullopt without an icon.
-    struct Icon {
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        std::vector<std::uint32_t> argb;
-    };
+    using Icon = WindowIcon;
     std::optional<Icon> icon(xcb_window_t window, std::uint32_t maxSide = 256) const;
 
     // The layer of a window of these _NET_WM_WINDOW_TYPE atoms.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "base/utf8.h"
@@ -106,6 +107,17 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::string& path, st
     if (!file) {
         return std::nullopt;
     }
+    return parseLines(file, path, std::move(id));
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::parseText(std::string_view text,
+                                                         const std::string& path, std::string id) {
+    std::istringstream lines{std::string(text)};
+    return parseLines(lines, path, std::move(id));
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::parseLines(std::istream& file,
+                                                          const std::string& path, std::string id) {
     DesktopEntry entry;
     entry.id = std::move(id);
     entry.path = path;

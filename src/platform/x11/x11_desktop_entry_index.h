@@ -9,6 +9,7 @@
 // immutable afterwards, so shared between threads; the workspace and the window server hold it.
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ class DesktopEntryIndex {
 
     // Reads one file; nullopt when it is not an application entry.
     static std::optional<DesktopEntry> parse(const std::string& path, std::string id);
+    // The same for a file's text, read from `path` already.
+    static std::optional<DesktopEntry> parseText(std::string_view text, const std::string& path,
+                                                 std::string id);
 
     const DesktopEntry* find(const std::string& id) const;
     // The entry of a window by its WM_CLASS: StartupWMClass equal to the class, then to the
@@ -61,6 +65,9 @@ class DesktopEntryIndex {
     const std::map<std::string, DesktopEntry>& entries() const { return entries_; }
 
   private:
+    static std::optional<DesktopEntry> parseLines(std::istream& lines, const std::string& path,
+                                                  std::string id);
+
     std::vector<std::string> dataDirs_;
     std::map<std::string, DesktopEntry> entries_;
 };
