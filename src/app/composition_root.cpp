@@ -133,6 +133,7 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
             auto provider = weakProvider.lock();
             return provider ? provider->currentContent() : std::nullopt;
         },
+        .windowServerInfo = windowServerInfo_,
     });
     if (!components_.windowSelection && ports_.selectionSurfaces) {
         std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;

@@ -1,5 +1,6 @@
 // Faults the simulated soak found, each pinned down on its own: an overlay made or rebuilt while
-// overlays are suspended, or while its source is hidden, must come up hidden.
+// overlays are suspended, or while its source is hidden, must come up hidden; a suspended one
+// captures nothing; a new one covers its source where it is now.
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ TEST_F(HiddenOverlayTest, AMinimisedSourceKeepsItsOverlayHiddenThroughALanguageC
     EXPECT_TRUE(manager().pinnedWindows().get().at(notes).panel->isVisible());
 }
 
+TEST_F(HiddenOverlayTest, APinFromAnOldListIsPlacedWhereTheSourceIsNow) {
+    // The tray's list was read before the source changed size and place.
+    const auto listed = app.desktop->window(notes)->frame;
+    app.desktop->setFrame(notes, Rect{300, 200, 450, 250});
+    const auto display = app.desktop->displays().front();
+    manager().present(
+        SCWindow{notes, listed, "Notes",
+                 SCRunningApplication{"org.example.Editor", "Editor", editor->processIdentifier()},
+                 true},
+        SCDisplay{display.displayID, display.frame, 1440, 900});
+    settle();
+    EXPECT_EQ(manager().pinnedWindows().get().at(notes).panel->frame(),
+              app.desktop->toScreenRect(Rect{300, 200, 450, 250}));
+}
+
 // A pin made while the screen is locked or the machine asleep (a script may pin at any time)
 // must not show the window over the lock screen; it shows once the suspension ends.
 struct SuspensionCase {
@@ -90,6 +106,28 @@ TEST_P(SuspendedPinTest, AnOverlayMadeOrRebuiltWhileSuspendedStaysHiddenUntilThe
     ((*app.desktop).*c.end)();
     settle();
     EXPECT_TRUE(manager().pinnedWindows().get().at(notes).panel->isVisible());
+    EXPECT_EQ(app.desktop->captureService().runningStreamCount(notes), 1);
+}
+
+TEST_P(SuspendedPinTest, ASourceMovedOrResizedWhileSuspendedIsNotCaptured) {
+    const auto& c = GetParam();
+    pin();
+    settle();
+    ((*app.desktop).*c.begin)();
+    settle();
+    expectHidden("suspended");
+    app.desktop->resizeWindow(notes, Size{500, 300});
+    settle();
+    expectHidden("resized while suspended");
+    app.desktop->moveWindow(notes, 40, 20);
+    settle();
+    expectHidden("moved while suspended");
+
+    ((*app.desktop).*c.end)();
+    settle();
+    const auto panel = manager().pinnedWindows().get().at(notes).panel;
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->frame(), app.desktop->toScreenRect(app.desktop->window(notes)->frame));
     EXPECT_EQ(app.desktop->captureService().runningStreamCount(notes), 1);
 }
 
