@@ -6,6 +6,7 @@
 #include "app/update_settings_controller.h"
 #include "capture/app_activator.h"
 #include "capture/default_window_stream_controller_factory.h"
+#include "pinning/overlay_suspension.h"
 #include "pinning/pinned_overlay_view_factory.h"
 #include "screens/main_view.h"
 #include "telemetry/analytics_event.h"
@@ -113,6 +114,7 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
                     .errorReporter = errorReporter_,
                 }),
                 .contextProvider = captureContextProvider_,
+                .suspension = std::make_shared<OverlaySuspension>(*ports_.defaultCenter),
             });
     }
 
@@ -131,6 +133,7 @@ CompositionRoot::CompositionRoot(PlatformPorts ports, AppComponents components)
             auto provider = weakProvider.lock();
             return provider ? provider->currentContent() : std::nullopt;
         },
+        .windowServerInfo = windowServerInfo_,
     });
     if (!components_.windowSelection && ports_.selectionSurfaces) {
         std::weak_ptr<WindowCaptureContextProvider> weakProvider = captureContextProvider_;

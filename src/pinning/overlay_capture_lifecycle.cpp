@@ -45,7 +45,7 @@ void OverlayCaptureLifecycle::ensureState() {
         follower_.isAdjustingOverlayFrame()) {
         return;
     }
-    if (context_.isPinned() && follower_.isSourceOnActiveSpace()) {
+    if (context_.isPinned() && follower_.isSourceOnActiveSpace() && !visibility_.isSuspended()) {
         if (!isCapturing_) {
             start();
         }
@@ -67,6 +67,10 @@ void OverlayCaptureLifecycle::start() {
     }
     if (!follower_.isSourceOnActiveSpace()) {
         return abort("inactive_space");
+    }
+    // A source moved or resized while the screen is locked must not be captured.
+    if (visibility_.isSuspended()) {
+        return abort("suspended");
     }
     const Size size = follower_.overlaySize();
     // Nothing to capture in a window without area; a later frame change starts it.

@@ -1,9 +1,9 @@
 #pragma once
 
 // Starts and stops the live capture behind one overlay. Capture runs only while the window is
-// pinned, the source is shown on the active desktop, has an area and is not being moved, and the
-// user is not looking at the source itself; the copy fades in on its first frame and out when the
-// capture fails.
+// pinned, overlays are not suspended, the source is shown on the active desktop, has an area and
+// is not being moved, and the user is not looking at the source itself; the copy fades in on its
+// first frame and out when the capture fails.
 
 #include <cstdint>
 #include <memory>

@@ -37,7 +37,8 @@ void OverlayVisibility::update() {
     }
     if (follower_.isSourceMinimized() || follower_.isSourceFullScreen() ||
         !follower_.isSourceOnActiveSpace() || isSuspended_) {
-        if (isTemporarilyHidden_) {
+        // Hidden already, unless something ordered the panel front since.
+        if (isTemporarilyHidden_ && !panel->isVisible()) {
             return;
         }
         if (!originalWindowLevel_) {

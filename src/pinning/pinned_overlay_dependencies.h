@@ -1,6 +1,7 @@
 #pragma once
 
-// The services one overlay works with, shared by all overlays; all required.
+// The services one overlay works with, shared by all overlays; all required except where
+// marked optional.
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "capture/app_activator.h"
 #include "capture/window_capture_context_provider.h"
 #include "capture/window_server_info.h"
+#include "pinning/overlay_suspension.h"
 #include "platform/accessibility_service.h"
 #include "platform/application.h"
 #include "platform/screens.h"
@@ -36,6 +38,8 @@ struct PinnedOverlayDependencies {
     std::shared_ptr<AppActivator> appActivator;
     // Tells which windows are on the active desktop.
     std::shared_ptr<WindowCaptureContextProvider> contextProvider;
+    // Optional: whether overlays are suspended when one is made (absent: never at the start).
+    std::shared_ptr<const OverlaySuspension> suspension{};
 };
 
 }  // namespace tovalo

@@ -124,6 +124,10 @@ void PinnedOverlayView::configureHostWindow() {
     if (passThrough && !context_.settings().opacity) {
         setOverrideOpacity(kPassThroughOpacity);
     }
+    // Made while the screen is locked or the machine asleep: the suspend came before us.
+    if (context_.deps().suspension && context_.deps().suspension->isSuspended()) {
+        visibility_.suspend();
+    }
     visibility_.update();
     context_.log("host window configured",
                  {{"panel_width", frame->width()}, {"panel_height", frame->height()}});

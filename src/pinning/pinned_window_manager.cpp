@@ -35,6 +35,7 @@ PinnedWindowManager::PinnedWindowManager(Dependencies dependencies)
       streamControllerFactory_(std::move(dependencies.streamControllerFactory)),
       overlayContentFactory_(std::move(dependencies.overlayContentFactory)),
       cachedContent_(std::move(dependencies.cachedContent)),
+      windowServerInfo_(std::move(dependencies.windowServerInfo)),
       pinnedDisplayCacheQueue_(
           runtime_->makeConcurrentQueue("com.tovalohq.tovalo.pinnedDisplayCache")) {}
 
@@ -126,7 +127,12 @@ void PinnedWindowManager::present(const SCWindow& window, const SCDisplay& displ
 }
 
 void PinnedWindowManager::placePanelOverSource(PlatformWindow& panel, const SCWindow& window) {
-    panel.setFrame(toScreenCoordinates(window.frame, *screens_), true);
+    // The source may have moved or changed size since the list `window` came from was read.
+    std::optional<Rect> frame;
+    if (windowServerInfo_) {
+        frame = windowServerInfo_->windowBounds(window.windowID);
+    }
+    panel.setFrame(toScreenCoordinates(frame.value_or(window.frame), *screens_), true);
     if (window.owningApplication) {
         application_->activate(true);
         const auto owners =

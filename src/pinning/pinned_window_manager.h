@@ -20,6 +20,7 @@
 #include "base/subscription.h"
 #include "capture/filtered_shareable_content.h"
 #include "capture/pinned_window_directory.h"
+#include "capture/window_server_info.h"
 #include "capture/window_snapshot_details.h"
 #include "capture/window_stream_controller_factory.h"
 #include "pinning/auto_unpin_countdown.h"
@@ -61,6 +62,9 @@ class PinnedWindowManager : public PinnedWindowDirectory,
         // Optional. The shareable content of the last refresh, which restores read windows and
         // displays from; unset: there is none, and nothing is restored.
         std::function<std::optional<FilteredShareableContent>()> cachedContent{};
+        // Optional. Where the source is now, for placing its panel: the window handed to
+        // `present` may come from a list read a while ago (absent: that window's frame).
+        std::shared_ptr<WindowServerInfo> windowServerInfo{};
     };
 
     // Starts with nothing pinned and observes "languagePreferenceDidChange" on the main queue,
@@ -168,6 +172,7 @@ class PinnedWindowManager : public PinnedWindowDirectory,
     std::shared_ptr<WindowStreamControllerFactory> streamControllerFactory_;
     std::shared_ptr<OverlayContentFactory> overlayContentFactory_;
     std::function<std::optional<FilteredShareableContent>()> cachedContent_;
+    std::shared_ptr<WindowServerInfo> windowServerInfo_;
     std::unique_ptr<WindowHistoryManager> history_ = std::make_unique<WindowHistoryManager>();
 
     Published<PinnedWindowMap> pinnedWindows_;

@@ -131,6 +131,11 @@ void SourceWindowFollower::restored() {
 }
 
 void SourceWindowFollower::fullScreenChanged(bool isFullScreen) {
+    // The observer's first report is the state, not a change: a source that never was full
+    // screen has not come back to the active desktop (it may be minimised or elsewhere).
+    if (isFullScreen == isSourceFullScreen_) {
+        return;
+    }
     isSourceFullScreen_ = isFullScreen;
     context_.log("source fullScreenChanged", {{"is_full_screen", isFullScreen}});
     if (isFullScreen) {

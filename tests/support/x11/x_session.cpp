@@ -230,7 +230,7 @@ bool XSession::startWindowManager(std::string* skipReason) {
         }
         return false;
     }
-    spawn({openbox, "--sm-disable"});
+    windowManager_ = spawn({openbox, "--sm-disable"});
     const bool ready = waitUntil(
         [this] {
             return !cardinalList(*connection_, connection_->root(), "_NET_SUPPORTING_WM_CHECK",

@@ -41,6 +41,9 @@ class XSession {
 
     const std::string& displayName() const { return display_; }
     const std::filesystem::path& home() const { return home_; }
+    // The X server and the window manager (-1: none), for tests that stop or end them.
+    pid_t serverPid() const { return server_; }
+    pid_t windowManagerPid() const { return windowManager_; }
     // A connection of the test's own, for checks.
     x11::Connection& connection() { return *connection_; }
 
@@ -70,6 +73,7 @@ class XSession {
     std::filesystem::path home_;
     std::string display_;
     pid_t server_ = -1;
+    pid_t windowManager_ = -1;
     std::vector<pid_t> children_;
     std::shared_ptr<x11::Connection> connection_;
 };
