@@ -14,9 +14,9 @@
 #include "app/app_harness.h"
 #include "app/control_commands_support.h"
 #include "app/pinning_command_controller.h"
-#include "prefs/preferences.h"
 #include "platform/sim/sim_permissions.h"
 #include "platform/sim/sim_running_application.h"
+#include "prefs/preferences.h"
 
 namespace tovalo {
 namespace {
