@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "platform/linux/error_report_envelope_json.h"
+#include "platform/posix/value_json.h"
 #include "platform/spool_directory.h"
 #include "telemetry/error_report_spool.h"
 
@@ -99,8 +100,12 @@ void checkEnvelope(std::string_view stored) {
         stored, "https://0123456789abcdef0123456789abcdef@h/1", tovalo::WallTime{});
     if (envelope) {
         tovalo::fuzz::check(!envelope->eventId.empty(), "an envelope names its event");
-        tovalo::fuzz::check(envelope->body.find(envelope->eventId) != std::string::npos,
-                            "the body carries the event id");
+        // The body's first line is the envelope header, JSON naming the same event.
+        const auto header = tovalo::parseJsonValue(
+            std::string_view(envelope->body).substr(0, envelope->body.find('\n')), 8);
+        const tovalo::Value* eventId = header ? header->find("event_id") : nullptr;
+        tovalo::fuzz::check(eventId && eventId->asString() == envelope->eventId,
+                            "the envelope header names the event");
     }
 }
 
