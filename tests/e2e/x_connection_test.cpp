@@ -4,8 +4,6 @@
 
 #include <signal.h>
 
-#include <memory>
-
 #include "e2e/program_run.h"
 #include "e2e/tovalo_desktop_fixture.h"
 
@@ -58,36 +56,25 @@ TEST_F(XConnectionTest, AnUnresponsiveWindowManagerDoesNotFreezeTheOverlays) {
     EXPECT_TRUE(end->exited() && end->exitCode() == 0) << end->describe();
 }
 
-TEST_F(XConnectionTest, LosingTheXServerEndsTovaloWithAMessage) {
-    // A desktop of this test's own, since it ends it.
-    std::string reason;
-    auto desktop = XSession::start({}, &reason);
-    if (!desktop) {
-        GTEST_SKIP() << reason;
-    }
-    ProgramRun tovalo({TOVALO_BINARY}, desktop->environment());
+// A suite of its own: its test ends the suite's X server.
+class XServerLossTest : public TovaloDesktopTest {
+  protected:
+    static void SetUpTestSuite() { startDesktop(); }
+};
+
+TEST_F(XServerLossTest, LosingTheXServerEndsTovaloWithAMessage) {
+    ProgramRun tovalo({TOVALO_BINARY}, session_->environment());
     ASSERT_TRUE(tovalo.started());
-    const auto ctlThere = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv{TOVALO_BINARY, "ctl"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return desktop->run(argv);
-    };
-    ASSERT_TRUE(desktop->waitUntil([&] { return ctlThere({"status"}).exitCode == 0; }, 30s))
+    ASSERT_TRUE(session_->waitUntil([] { return ctl({"status"}).exitCode == 0; }, 30s))
         << tovalo.standardError();
     // A pinned, mirrored window: capture is running when the server goes.
-    const pid_t xterm = desktop->spawn({"xterm", "-geometry", "40x8+80+80", "-e", "sh", "-c",
-                                        "printf 'tovalo end-to-end\\n'; exec sleep 1000"});
-    const xcb_window_t source = desktop->waitForClientWindow(xterm, 20s);
+    const xcb_window_t source = startXterm("40x8+80+80");
     ASSERT_NE(source, XCB_WINDOW_NONE);
-    // Listed for capture once the window manager has shown it.
-    ASSERT_TRUE(desktop->waitUntil(
-        [&] {
-            return ctlThere({"pin", std::to_string(source)}).exitCode == 0;
-        },
-        kGuard))
-        << ctlThere({"pin", std::to_string(source)}).output << tovalo.standardError();
+    ASSERT_EQ(ctl({"pin", std::to_string(source)}).exitCode, 0);
+    ASSERT_TRUE(session_->waitUntil([&] { return overlayCovers(source); }, kGuard))
+        << describeOverlays(source);
 
-    ASSERT_EQ(::kill(desktop->serverPid(), SIGKILL), 0);
+    ASSERT_EQ(::kill(session_->serverPid(), SIGKILL), 0);
     const auto end = tovalo.waitForEnd(kGuard);
     ASSERT_TRUE(end.has_value()) << "tovalo still runs after its X server died\n"
                                  << tovalo.standardError();

@@ -127,6 +127,9 @@ class SimulatedSoak {
         return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))];
     }
 
+    // Long enough for the slowest poll: a source whose window could not be observed directly
+    // (it was minimised or on another desktop when its overlay was made) is followed by polling
+    // alone, which backs off to PollingIntervalPolicy::maxPollingInterval.
     void settle() {
         app_.runtime->advanceBy(seconds(0.5));
         for (const auto& state : app_.desktop->windowsFrontToBack()) {
@@ -134,7 +137,7 @@ class SimulatedSoak {
                 app_.desktop->captureService().deliverFrame(state.windowID);
             }
         }
-        app_.runtime->advanceBy(seconds(0.5));
+        app_.runtime->advanceBy(seconds(PollingIntervalPolicy::maxPollingInterval + 0.5));
     }
 
     // Open windows of other applications, in ID order.
@@ -233,7 +236,13 @@ class SimulatedSoak {
 
     std::string resize() {
         const WindowID id = anyPinnedSource();
-        app_.desktop->resizeWindow(id, Size{120.0 + below(900), 90.0 + below(600)});
+        const auto state = app_.desktop->window(id);
+        if (!state) {
+            return named("resize (gone)", id);
+        }
+        // Kept on the display's height.
+        const double room = std::max(90.0, 900.0 - state->frame.minY());
+        app_.desktop->resizeWindow(id, Size{120.0 + below(900), std::min(room, 90.0 + below(600))});
         return named("resize", id);
     }
 
@@ -263,9 +272,8 @@ class SimulatedSoak {
         const WindowID id = anyPinnedSource();
         const int desktop = below(4);
         app_.desktop->moveToDesktop(id, desktop);
-        if (desktop != 0) {
-            app_.desktop->switchDesktop(desktop);
-        }
+        // A window put on every desktop appears on this one: re-announced the same way.
+        app_.desktop->switchDesktop(desktop != 0 ? desktop : app_.desktop->currentDesktop());
         return named("move with desktop " + std::to_string(desktop), id);
     }
 
