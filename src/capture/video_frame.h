@@ -26,6 +26,13 @@ class VideoFrame {
     virtual TimePoint timestamp() const = 0;
     // False for a frame the service marks as carrying no complete picture.
     virtual bool isValid() const = 0;
+
+    // A copy of the picture shrunk to fit within maxWidth × maxHeight (never enlarged, each side
+    // at least 1), holding its own pixels and nothing of this frame, so keeping it keeps no
+    // full-size picture alive; nullptr when the picture cannot be read. Made by area averaging
+    // in this process; a backend that holds the picture elsewhere may shrink it there instead.
+    virtual std::shared_ptr<const VideoFrame> shrunkCopy(std::uint32_t maxWidth,
+                                                         std::uint32_t maxHeight) const;
 };
 
 using VideoFrameRef = std::shared_ptr<const VideoFrame>;

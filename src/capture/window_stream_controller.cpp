@@ -5,6 +5,7 @@
 
 #include "base/backoff.h"
 #include "base/debug_log.h"
+#include "capture/thumbnail_size.h"
 
 namespace tovalo {
 namespace {
@@ -13,10 +14,6 @@ constexpr const char* kLogTag = "Stream";
 // Restarts back off from 80 ms, doubling, up to 5 s.
 constexpr Duration kBaseRestartDelay = milliseconds(80);
 constexpr Duration kMaxRestartDelay = milliseconds(5000);
-
-bool hasImage(const VideoFrame& frame) {
-    return frame.data() != nullptr && frame.width() > 0 && frame.height() > 0;
-}
 
 }  // namespace
 
@@ -212,12 +209,18 @@ void WindowStreamController::handleFrame(const VideoFrameRef& frame, Session& se
 
 void WindowStreamController::storeFirstFrameSnapshot(const VideoFrameRef& frame,
                                                      const SCWindow& window) {
-    if (!frame || !hasImage(*frame)) {
+    if (!frame || frame->width() == 0 || frame->height() == 0) {
         return;
     }
-    // The frame itself is the picture: immutable and shared, so nothing is copied. The
-    // application lookup runs with the store on the main thread, where the workspace lives.
-    runtime_->mainQueue()->async([weak = weak_from_this(), frame, window] {
+    // Its only reader, the window screen, shows at most a thumbnail: a full-size picture kept
+    // for the whole pin would cost a window's worth of memory in this process or on the server.
+    const auto limit = static_cast<std::uint32_t>(ThumbnailSize::kMaxSide);
+    VideoFrameRef picture = frame->shrunkCopy(limit, limit);
+    if (!picture) {
+        return;
+    }
+    // The application lookup runs with the store on the main thread, where the workspace lives.
+    runtime_->mainQueue()->async([weak = weak_from_this(), picture = std::move(picture), window] {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -231,7 +234,7 @@ void WindowStreamController::storeFirstFrameSnapshot(const VideoFrameRef& frame,
         snapshot.windowID = window.windowID;
         snapshot.title = window.title.value_or(kUntitledWindowTitle);
         snapshot.appName = kUnknownAppName;
-        snapshot.image = frame;
+        snapshot.image = picture;
         if (window.owningApplication) {
             const auto& bundleID = window.owningApplication->bundleIdentifier;
             snapshot.bundleIdentifier = bundleID;

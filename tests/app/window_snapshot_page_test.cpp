@@ -48,8 +48,8 @@ TEST(WindowSnapshotPageTest, TheScreenOverTheRootShowsCachedAndFreshPictures) {
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_TRUE(cards.at(pinned).isPinned);
     EXPECT_TRUE(cards.at(pinned).isSelected);
-    // The overlay's own first frame, at the display's scale; no thumbnail stream was opened.
-    EXPECT_EQ(cards.at(pinned).snapshot.image->width(), 1600u);
+    // The overlay's own first frame, kept at a thumbnail's size; no thumbnail stream was opened.
+    EXPECT_EQ(cards.at(pinned).snapshot.image->width(), 320u);
     EXPECT_EQ(cards.at(other).snapshot.image->width(), 320u);
     EXPECT_EQ(app.desktop->captureService().streamRecords(pinned).size(), 1u);
 

@@ -17,7 +17,7 @@
 #   tests/bench/desktop_mirror_bench.sh [seconds-per-measurement]   (run by scripts/bench)
 # TOVALO_BENCH_PROGRAM=path measures that tovalo binary instead of this checkout's (to set an
 # older build side by side with a newer one); TOVALO_BENCH_ONLY=partial runs only the partial
-# sources.
+# sources, TOVALO_BENCH_ONLY=memory only the idle figures and the four pinned windows' memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-10}
@@ -120,6 +120,11 @@ mirror_and_grab() {
             printf " X server +%.1f%% for it (source alone: X server %.1f%%); tovalo/ffmpeg %.2f\n", xf, x0, (theirs > 0 ? mine / theirs : 0)
         }'
 }
+# Pins a 1920x1080 source that never repaints, the $1-th of a stack 40 pixels apart.
+pin_still_source() {
+    "$painter" --size 1920x1080 --position $(($1 * 40)),$(($1 * 40)) & q=$!; pids+=("$q")
+    "$tovalo" ctl pin "$(window_of "$q")" >/dev/null
+}
 # Frame size (WxH) of client window $1.
 frame_size() {
     local frame
@@ -161,6 +166,12 @@ echo "repaint delay: from the latest source repaint before each overlay repaint 
     "the arrival of DAMAGE events at one X client; it includes the overlay's capture pacing and main-thread" \
     "hop, not the display's scan-out"
 
+if [[ "$only" == memory ]]; then
+    for i in 0 1 2 3; do pin_still_source "$i"; done
+    sleep 3
+    printf 'four pinned 1920x1080 windows: tovalo %s MB resident\n' "$(rss_mb "$tv")"
+    exit 0
+fi
 if [[ "$only" == partial ]]; then
     partial_sources
     exit 0
@@ -187,14 +198,10 @@ for size in 1280x800 1920x1080; do
     end_source
 done
 
-"$painter" --size 1920x1080 --position 0,0 & p=$!; pids+=("$p")
-"$tovalo" ctl pin "$(window_of "$p")" >/dev/null
+pin_still_source 0
 sleep 2
 printf '1920x1080 not changing: tovalo %s%% CPU\n' "$(cpu_percents "$tv")"
-for i in 1 2 3; do
-    "$painter" --size 1920x1080 --position $((i * 40)),$((i * 40)) & q=$!; pids+=("$q")
-    "$tovalo" ctl pin "$(window_of "$q")" >/dev/null
-done
+for i in 1 2 3; do pin_still_source "$i"; done
 sleep 3
 printf 'four pinned 1920x1080 windows: tovalo %s MB resident\n' "$(rss_mb "$tv")"
 "$tovalo" ctl unpin-all >/dev/null

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -178,8 +179,14 @@ TEST_F(WindowStreamControllerTest, FramesReachTheLayerOnTheMainThreadAndTheFirst
     EXPECT_EQ(snapshot.appName, "Editor");
     EXPECT_EQ(snapshot.bundleIdentifier, "org.example.Editor");
     ASSERT_NE(snapshot.image, nullptr);
-    // The picture is the first frame itself, shared rather than copied.
-    EXPECT_EQ(dynamic_cast<const sim::SimVideoFrame&>(*snapshot.image).sequenceNumber(), 1u);
+    // The picture is the first frame shrunk to a thumbnail's size (the 1600 × 1200 frame keeps
+    // its shape), not the frame itself: keeping that would hold a full-size picture per pin.
+    EXPECT_EQ(snapshot.image->width(), 320u);
+    EXPECT_EQ(snapshot.image->height(), 240u);
+    EXPECT_EQ(dynamic_cast<const sim::SimVideoFrame*>(snapshot.image.get()), nullptr);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, snapshot.image->data() + snapshot.image->bytesPerRow() * 100 + 4 * 50, 4);
+    EXPECT_EQ(pixel, sim::SimVideoFrame::fillColour(windowID, 1));
 }
 
 TEST_F(WindowStreamControllerTest, EverySessionAnnouncesItsFirstFrameOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -849,6 +850,33 @@ TEST_F(X11SurfaceCaptureTest, FramesAreTheWindowsPictureOnTheServerAndOutliveRes
     EXPECT_EQ(colourNow(*kept), 0x00cc00u);
     service_.reset();
     EXPECT_EQ(colourNow(*kept), 0x00cc00u);
+}
+
+TEST_F(X11SurfaceCaptureTest, AShrunkCopyHoldsTheSmallPictureAndNothingOfTheWindow) {
+    Painter& painter = startPainter(0x336699, "240x160");
+    Capture capture = makeCapture(painter);
+    capture.frames->keepFrames(true);
+    ASSERT_EQ(start(*capture.stream), std::nullopt);
+    ASSERT_TRUE(capture.frames->waitForColour(0x336699));
+    settle();
+    const auto frame = std::dynamic_pointer_cast<const SurfaceFrame>(capture.frames->lastKept());
+    ASSERT_TRUE(frame);
+
+    const auto small = frame->shrunkCopy(60, 60);
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(std::dynamic_pointer_cast<const SurfaceFrame>(small)) << "no pixmap kept";
+    EXPECT_EQ(std::max(small->width(), small->height()), 60u);
+    EXPECT_NEAR(static_cast<double>(small->width()) / small->height(),
+                static_cast<double>(frame->width()) / frame->height(), 0.05);
+    EXPECT_EQ(centreColour(*small), 0x336699u);
+
+    // The copy stays when the window changes and goes.
+    ASSERT_TRUE(paint(painter, 0x00cc00));
+    ASSERT_TRUE(capture.frames->waitForColour(0x00cc00));
+    painter.stop();
+    ASSERT_TRUE(capture.delegate->waitForError());
+    service_.reset();
+    EXPECT_EQ(centreColour(*small), 0x336699u);
 }
 
 TEST_F(X11SurfaceCaptureTest, EachFrameSaysWhatChangedSinceTheOneBefore) {

@@ -38,6 +38,9 @@ class SurfaceFrame final : public VideoFrame {
     const std::uint8_t* data() const override;
     TimePoint timestamp() const override { return timestamp_; }
     bool isValid() const override { return true; }
+    // Shrunk on the server (RENDER) and only the small picture read; without RENDER the whole
+    // picture is read for the moment of shrinking and not kept.
+    VideoFrameRef shrunkCopy(std::uint32_t maxWidth, std::uint32_t maxHeight) const override;
 
     const std::shared_ptr<const NamedPixmap>& pixmap() const { return pixmap_; }
     // Where the frame's picture lies in the pixmap.
