@@ -1,9 +1,14 @@
 // Windows whose properties are hostile or broken: titles of invalid UTF-8, 64 KiB, right-to-left
 // overrides and zero-width characters, undecodable compound text, a class or a pid of the wrong
 // type, format or length, icons of garbage. `tovalo ctl list` lists them as valid text, each can
-// be pinned and gets its overlay, and tovalo keeps answering.
+// be pinned and gets its overlay, the Windows tab draws their cards and the picker's HUD names
+// them as the pointer passes, and tovalo keeps answering throughout. Screenshots go to
+// $TOVALO_E2E_SCREENSHOTS.
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,18 +116,40 @@ bool isValidUtf8(const std::string& text) {
     return true;
 }
 
-class HostileWindowsTest : public TovaloDesktopTest {};
+// Where the i-th hostile window lies: a grid of three columns.
+constexpr int kWidth = 360;
+constexpr int kHeight = 200;
+int columnLeft(std::size_t i) {
+    return 40 + static_cast<int>(i % 3) * 420;
+}
+int rowTop(std::size_t i) {
+    return 40 + static_cast<int>(i / 3) * 260;
+}
+
+class HostileWindowsTest : public TovaloDesktopTest {
+  protected:
+    // Every hostile window, mapped, and listed by tovalo once it names its application.
+    std::vector<std::unique_ptr<RawWindow>> openHostileWindows() {
+        std::vector<std::unique_ptr<RawWindow>> windows;
+        for (const auto& c : hostileCases()) {
+            const std::size_t i = windows.size();
+            windows.push_back(std::make_unique<RawWindow>(x(), columnLeft(i), rowTop(i), kWidth,
+                                                          kHeight, 0x336699u, "hostile"));
+            c.spoil(*windows.back());
+            windows.back()->map();
+        }
+        const auto& last = *windows.back();
+        EXPECT_TRUE(session_->waitUntil(
+            [&] {
+                return ctl({"list"}).output.find(std::to_string(last.id())) != std::string::npos;
+            },
+            kGuard));
+        return windows;
+    }
+};
 
 TEST_F(HostileWindowsTest, HostileWindowsAreListedAndPinnedSafely) {
-    std::vector<std::unique_ptr<RawWindow>> windows;
-    int column = 0;
-    for (const auto& c : hostileCases()) {
-        windows.push_back(std::make_unique<RawWindow>(
-            x(), 40 + (column % 3) * 420, 40 + (column / 3) * 260, 360, 200, 0x336699u, "hostile"));
-        c.spoil(*windows.back());
-        windows.back()->map();
-        ++column;
-    }
+    auto windows = openHostileWindows();
 
     for (std::size_t i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(hostileCases()[i].name);
@@ -153,6 +180,78 @@ TEST_F(HostileWindowsTest, HostileWindowsAreListedAndPinnedSafely) {
     EXPECT_EQ(ctl({"status"}).exitCode, 0);
     EXPECT_EQ(ctl({"unpin-all"}).exitCode, 0);
     windows.clear();
+    EXPECT_EQ(ctl({"status"}).exitCode, 0);
+}
+
+TEST_F(HostileWindowsTest, TheWindowsTabDrawsHostileWindowsAndTovaloKeepsAnswering) {
+    auto windows = openHostileWindows();
+    // One pinned, so its card is drawn with the pinned marks as well.
+    ASSERT_TRUE(session_->waitUntil(
+        [&] {
+            return ctl({"pin", std::to_string(windows[1]->id())}).exitCode == 0;
+        },
+        kGuard));
+
+    const auto shown = ctl({"show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    const xcb_window_t mainWindow = waitForMainWindow();
+    ASSERT_NE(mainWindow, XCB_WINDOW_NONE) << "ctl show did not open the main window";
+    // The cards are drawn on the event loop that answers `ctl`: several answers in a row mean
+    // it went through drawing them.
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(ctl({"status"}).exitCode, 0) << "round " << round;
+    }
+    screenshot("hostile-windows-tab");
+    // A hostile window going away while its card is shown.
+    windows.pop_back();
+    windows.erase(windows.begin() + 1);
+    EXPECT_EQ(ctl({"status"}).exitCode, 0);
+    EXPECT_TRUE(isValidUtf8(ctl({"list"}).output));
+    EXPECT_EQ(mainWindows().size(), 1u);
+}
+
+TEST_F(HostileWindowsTest, ThePickerHudNamesHostileWindowsSafely) {
+    auto windows = openHostileWindows();
+    const auto exitFile = session_->home() / "hostile-select.exit";
+    std::filesystem::remove(exitFile);
+    session_->run({"xdotool", "mousemove", "5", "1070"});
+    clients_.push_back(session_->spawn(
+        {"sh", "-c", std::string(TOVALO_BINARY) + " ctl select; echo $? > " + exitFile.string()}));
+    ASSERT_TRUE(session_->waitUntil(
+        [&] {
+            const auto shown = overlays();
+            return std::any_of(shown.begin(), shown.end(), [&](xcb_window_t window) {
+                const auto g = geometryOf(window);
+                return g && g->width >= 1000 && g->height >= 900;
+            });
+        },
+        kGuard))
+        << "the picker did not open";
+
+    // The HUD follows the pointer over each window and shows its title, class and icon.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(hostileCases()[i].name);
+        // The window manager may have placed it elsewhere than asked.
+        const auto frame = geometryOf(frameOf(windows[i]->id()));
+        ASSERT_TRUE(frame);
+        session_->run({"xdotool", "mousemove", std::to_string(frame->x + frame->width / 2),
+                       std::to_string(frame->y + frame->height / 2)});
+        EXPECT_EQ(ctl({"status"}).exitCode, 0);
+        if (i == 1 || i == 2) {
+            screenshot("hostile-picker-" + std::to_string(i));
+        }
+    }
+
+    session_->run({"xdotool", "key", "Escape"});
+    std::string code;
+    EXPECT_TRUE(session_->waitUntil(
+        [&] {
+            std::ifstream(exitFile) >> code;
+            return !code.empty();
+        },
+        kGuard))
+        << "ctl select did not end";
+    EXPECT_EQ(code, "5") << "Escape should cancel the picker";
     EXPECT_EQ(ctl({"status"}).exitCode, 0);
 }
 
