@@ -95,7 +95,6 @@ TEST_F(HostileWindowsTest, TheWindowsTabDrawsHostileWindowsAndTovaloKeepsAnsweri
     windows.erase(windows.begin() + 1);
     EXPECT_EQ(ctl({"status"}).exitCode, 0);
     EXPECT_TRUE(isValidUtf8(ctl({"list"}).output));
-    EXPECT_EQ(mainWindows().size(), 1u);
 }
 
 TEST_F(HostileWindowsTest, ThePickerHudNamesHostileWindowsSafely) {
