@@ -2,7 +2,8 @@
 // tray host (trayer): the icon docks, a click opens the menu, the window list pins and unpins
 // the xterm, "Unpin/Restore All Windows" round-trips, and a shortcut written to the preferences
 // toggles all while the xterm has the focus; one held by another program is reported and left
-// alone. Screenshots of the open menu go to $TOVALO_E2E_SCREENSHOTS.
+// alone; windows with hostile titles, classes and icons are listed safely. Screenshots of the open
+// menu go to $TOVALO_E2E_SCREENSHOTS.
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_windows.h"
 #include "platform/x11/x11_keymap.h"
 #include "tovalo_desktop_fixture.h"
 
@@ -289,6 +291,32 @@ TEST_F(TrayMenuTest, UnpinRestoreAllRoundTripsFromTheMenuAndTheShortcut) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "restored 1 window\n");
     EXPECT_TRUE(waitFor([&] { return overlayCovers(xterm); })) << describeOverlays(xterm);
+}
+
+TEST_F(TrayMenuTest, TheWindowListShowsHostileWindowsSafely) {
+    auto windows = makeHostileWindows(x(), 40, 60, 300, 160);
+    const auto id = std::to_string(windows.back()->id());
+    ASSERT_TRUE(waitFor([&] { return ctl({"list"}).output.find(id) != std::string::npos; }));
+
+    ASSERT_TRUE(openWindowList()) << describeMenus();
+    // The highlight walks the whole list (and wraps), drawing each entry.
+    for (std::size_t i = 0; i <= windows.size(); ++i) {
+        session_->run({"xdotool", "key", "Down"});
+    }
+    screenshot("tray-window-list-hostile");
+    EXPECT_EQ(ctl({"status"}).exitCode, 0);
+    EXPECT_EQ(openMenus().size(), 2u) << describeMenus();
+    closeMenus();
+
+    // An entry chosen after one of the listed windows died: tovalo stays up, and a pin ends
+    // with its window.
+    ASSERT_TRUE(openWindowList());
+    windows.front().reset();
+    session_->run({"xdotool", "key", "Return"});
+    closeMenus();
+    EXPECT_EQ(ctl({"status"}).exitCode, 0);
+    windows.clear();
+    EXPECT_TRUE(waitFor([&] { return pinnedCount() == 0; }));
 }
 
 TEST_F(TrayMenuTest, AShortcutHeldByAnotherProgramStaysWithIt) {
