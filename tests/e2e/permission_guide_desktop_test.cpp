@@ -97,7 +97,11 @@ TEST_F(PermissionGuideDesktopTest, WithoutAWindowManagerTheWindowsTabShowsTheGui
     const pid_t openbox = session_->spawn({"openbox", "--sm-disable"});
     ASSERT_TRUE(session_->waitUntil(
         [&] { return windowManagerRuns() && frameOf(*window) != *window; }, 20s));
-    ASSERT_NE(startXterm("40x5+0+0"), XCB_WINDOW_NONE);
+    const xcb_window_t other = startXterm("40x5+0+0");
+    ASSERT_NE(other, XCB_WINDOW_NONE);
+    // The other window takes the focus for certain before ours gets it back: a focus change
+    // that lands before the terminal is mapped would leave tovalo active throughout.
+    session_->run({"xdotool", "windowactivate", "--sync", std::to_string(other)});
     session_->run({"xdotool", "windowactivate", "--sync", std::to_string(*window)});
     const bool cardsShown = session_->waitUntil(
         [&] {
