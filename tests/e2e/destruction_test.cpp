@@ -128,8 +128,12 @@ TEST_F(DestructionTest, SourcesDestroyedMidCaptureAreAllUnpinnedAndNothingGrows)
             } else {
                 EXPECT_LE(now.openFiles, baseline->openFiles + 4);
                 EXPECT_LE(now.topLevelWindows, baseline->topLevelWindows);
+#ifndef __SANITIZE_ADDRESS__
                 // Allocator noise, not growth per window: 1 000 leaked overlays would be far more.
+                // Under AddressSanitizer freed memory sits in quarantine, so only its leak check
+                // speaks there.
                 EXPECT_LE(now.residentKiB, baseline->residentKiB + 32 * 1024);
+#endif
             }
         }
     }

@@ -63,7 +63,20 @@ class XServerLossTest : public TovaloDesktopTest {
 };
 
 TEST_F(XServerLossTest, LosingTheXServerEndsTovaloWithAMessage) {
-    ProgramRun tovalo({TOVALO_BINARY}, session_->environment());
+    // The toolkit ends the process on the spot when its connection breaks, tearing nothing down:
+    // what it still holds then is not a leak to report, and the report would change the exit.
+    auto environment = session_->environment();
+    bool sanitizerOptionsSet = false;
+    for (auto& entry : environment) {
+        if (entry.starts_with("ASAN_OPTIONS=")) {
+            entry += ":detect_leaks=0";
+            sanitizerOptionsSet = true;
+        }
+    }
+    if (!sanitizerOptionsSet) {
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    ProgramRun tovalo({TOVALO_BINARY}, environment);
     ASSERT_TRUE(tovalo.started());
     ASSERT_TRUE(session_->waitUntil([] { return ctl({"status"}).exitCode == 0; }, 30s))
         << tovalo.standardError();
